@@ -1,0 +1,22 @@
+// Levelled logging to standard output, with a process-wide threshold.
+#pragma once
+
+#include <string>
+
+enum ofLogLevel {
+  LOG_LEVEL_VERBOSE = 0,
+  LOG_LEVEL_NOTICE = 1,
+  LOG_LEVEL_WARNING = 2,
+  LOG_LEVEL_ERROR = 3,
+  LOG_LEVEL_FATAL = 4,
+};
+
+// Messages with a level below the threshold are dropped (default LOG_LEVEL_WARNING).
+void ofSetLogThreshold(int level);
+int ofLogThreshold();
+
+// Prints the level's prefix, the formatted message and a line break to standard output.
+void ofLogMessage(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// As ofLogMessage with the text printed by "%s\n".
+void ofLogText(int level, const std::string& text);
