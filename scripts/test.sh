@@ -14,5 +14,5 @@ export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-xvfb-run -a -s '-screen 0 1024x768x24' \
+tests/with-display.sh \
   ctest --test-dir "$build" --output-on-failure -j"${TEST_JOBS:-4}" "$@"
