@@ -1,0 +1,2 @@
+# Screen set-up, style and primitives.
+target_sources(graphics PRIVATE screen.cpp style.cpp primitives.cpp)
