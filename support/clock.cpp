@@ -6,6 +6,7 @@
 
 namespace {
 
+// Milliseconds of the monotonic clock, truncated to 32 bits (wraps after about 49.7 days).
 uint32_t readMonotonicMillis() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -16,14 +17,27 @@ uint32_t readMonotonicMillis() {
 struct ClockState {
   uint32_t start = readMonotonicMillis();
 };
-ClockState clockState;
+
+// Built on first use, so a reading from another module's static initialisation already
+// counts from a real start point.
+ClockState& clockState() {
+  static ClockState state;
+  return state;
+}
+
+// Takes the start point during static initialisation even when nothing reads the clock
+// before main.
+[[maybe_unused]] const bool clockStarted = (clockState(), true);
 
 }  // namespace
 
 uint32_t ofSystemMillis() { return readMonotonicMillis(); }
 
-void ofResetClock() { clockState.start = ofSystemMillis(); }
+void ofResetClock() { clockState().start = ofSystemMillis(); }
 
-int32_t ofElapsedMillis() { return static_cast<int32_t>(ofSystemMillis() - clockState.start); }
+int32_t ofElapsedMillis() {
+  // Unsigned subtraction wraps correctly across one turn of the counter.
+  return static_cast<int32_t>(ofSystemMillis() - clockState().start);
+}
 
 float ofElapsedSeconds() { return static_cast<float>(ofElapsedMillis() / 1000.0); }

@@ -1,0 +1,84 @@
+// Data folder resolution and the browser launcher.
+#include "support/paths.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "support/log.h"
+#include "support/platform/desktop.h"
+
+namespace {
+
+constexpr char kSeparator = '/';
+constexpr char kDriveMark = ':';  // the second character of "D:\..."
+
+// Schemes an address may start with to be handed to the browser.
+constexpr const char* kBrowserSchemes[] = {"http://", "https://"};
+
+struct PathState {
+  std::string dataRoot = "data/";
+  bool useDataFolder = true;
+};
+
+// Built on first use, so loaders running during another module's static initialisation
+// already see the default root.
+PathState& pathState() {
+  static PathState state;
+  return state;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool isRelativeToData(const std::string& name, const std::string& root) {
+  if (!name.empty() && name[0] == kSeparator) return false;
+  if (name.size() > 1 && name[1] == kDriveMark) return false;
+  return !startsWith(name, root);
+}
+
+bool hasBrowserScheme(const std::string& address) {
+  for (const char* scheme : kBrowserSchemes) {
+    if (startsWith(address, scheme)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ofDataPath(std::string name, bool absolute) {
+  const PathState& state = pathState();
+  if (!state.useDataFolder) return name;
+  if (isRelativeToData(name, state.dataRoot)) name = state.dataRoot + name;
+
+  if (absolute && (name.empty() || name[0] != kSeparator)) {
+    std::error_code failure;
+    std::filesystem::path workingDirectory = std::filesystem::current_path(failure);
+    if (failure) {
+      ofLogMessage(LOG_LEVEL_WARNING, "ofDataPath: cannot read the working directory: %s",
+                   failure.message().c_str());
+      return name;
+    }
+    std::string directory = workingDirectory.string();
+    if (directory.empty() || directory.back() != kSeparator) directory += kSeparator;
+    name = directory + name;
+  }
+  return name;
+}
+
+void ofSetDataRoot(std::string root) { pathState().dataRoot = std::move(root); }
+
+void ofUseDataFolder() { pathState().useDataFolder = true; }
+
+void ofBypassDataFolder() { pathState().useDataFolder = false; }
+
+void ofLaunchBrowser(std::string address) {
+  if (!hasBrowserScheme(address)) {
+    ofLogMessage(LOG_LEVEL_WARNING, "ofLaunchBrowser: url must begin http://");
+    return;
+  }
+  std::string error;
+  if (!ofPlatformOpenAddress(address, &error)) {
+    ofLogMessage(LOG_LEVEL_WARNING, "ofLaunchBrowser: %s", error.c_str());
+  }
+}

@@ -1,0 +1,27 @@
+// File names resolved against the data folder, and opening a web address in the browser.
+#pragma once
+
+#include <string>
+
+// Resolves a file name against the data root ("data/" by default):
+// - with the data folder bypassed, the name comes back unchanged;
+// - a relative name gets the root put in front of it as plain text (no separator is
+//   added); names beginning with "/", with a drive letter ("D:...") or already with the
+//   whole root are left as they are; an empty name gives the root itself;
+// - with absolute = true a result that does not begin with "/" is joined to the working
+//   directory with "/". Should the working directory be unreadable (removed, say), a
+//   warning is logged and the relative result is returned.
+std::string ofDataPath(std::string name, bool absolute = false);
+
+// Replaces the data root. A root that should act as a folder must end in "/" itself.
+void ofSetDataRoot(std::string root);
+
+// Switches the data root on (the default) or off for ofDataPath.
+void ofUseDataFolder();
+void ofBypassDataFolder();
+
+// Opens an "http://" or "https://" address with the desktop's default handler (xdg-open),
+// without waiting for it. Any other address logs the warning
+// "ofLaunchBrowser: url must begin http://" and opens nothing; an opener that cannot be
+// started is logged as a warning too.
+void ofLaunchBrowser(std::string address);
