@@ -57,6 +57,8 @@ class ofTexture : public ofBaseDraws {
   ofPoint texCoordAtPixel(float x, float y);
   ofPoint texCoordAtFraction(float fx, float fy);
   ofTextureInfo getTextureData();
+  // Whether storage has been allocated; unlike getTextureData it logs nothing.
+  bool isAllocated() const { return info_.hasStorage; }
 
   void drawAt(float x, float y, float width, float height) override;
   void drawAt(float x, float y) override;

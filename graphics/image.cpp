@@ -1,0 +1,372 @@
+// Pictures as packed 8-bit pixels with a texture kept in step, read and written through
+// FreeImage.
+//
+// FreeImage keeps 24- and 32-bit pixels blue first on this platform; the image keeps them
+// red first and swaps around every hand-over where the channel order matters (loading,
+// saving, conversion to gray). Bicubic rescaling and 24/32-bit conversions treat the
+// channels alike, so those hand the bytes over as they are.
+#include "graphics/image.h"
+
+#include <GL/glew.h>
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "graphics/image_library.h"
+#include "runtime/app_runner.h"
+#include "support/log.h"
+#include "support/paths.h"
+
+// ---- Constants ------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kSaveWithoutPixels = "error saving image - pixels aren't allocated";
+constexpr const char* kBadKindAllocate = "error = bad imageType in ofImage::allocate";
+constexpr const char* kBadKindSetFromPixels = "error = bad imageType in ofImage::setFromPixels";
+constexpr const char* kBadKindChangeType = "error = bad imageType in ofImage::changeType";
+constexpr const char* kNoTexture = "ofImage - getTextureReference - texture is not allocated";
+
+constexpr int kGrayRampEntries = 256;
+
+// Bits per pixel of each image kind; 0 for kinds without pixels.
+int bitsForKind(int kind) {
+  switch (kind) {
+    case IMAGE_GRAY: return 8;
+    case IMAGE_RGB: return 24;
+    case IMAGE_RGBA: return 32;
+    default: return 0;
+  }
+}
+
+// ---- Pixel store helpers --------------------------------------------------------------
+
+// Gives the store width x height pixels of `bits`; keeps the bytes when nothing changes.
+void allocatePixels(ofPixelStore& store, int width, int height, int bits) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (store.hasData && store.width == width && store.height == height && store.pixelBits == bits)
+    return;
+  store.data.reset();
+  store.width = width;
+  store.height = height;
+  store.pixelBits = bits;
+  store.pixelBytes = bits / 8;
+  switch (bits) {
+    case 8: store.uploadFormat = GL_LUMINANCE; store.kind = IMAGE_GRAY; break;
+    case 24: store.uploadFormat = GL_RGB; store.kind = IMAGE_RGB; break;
+    case 32: store.uploadFormat = GL_RGBA; store.kind = IMAGE_RGBA; break;
+    default: break;
+  }
+  store.data.reset(new unsigned char[size_t(store.pixelBytes) * width * height]);
+  store.hasData = true;
+}
+
+size_t storeBytes(const ofPixelStore& store) {
+  return size_t(store.pixelBytes) * store.width * store.height;
+}
+
+void swapRedBlue(ofPixelStore& store) {
+  if (store.pixelBits == 8 || store.pixelBytes < 3) return;
+  unsigned char* p = store.data.get();
+  unsigned char* end = p + storeBytes(store);
+  for (; p < end; p += store.pixelBytes) std::swap(p[0], p[2]);
+}
+
+// A FreeImage bitmap holding a copy of the store's bytes in their current order.
+// Gray stores get the gray ramp as their palette. NULL when FreeImage refuses.
+FIBITMAP* bitmapFromStore(ofPixelStore& store) {
+  FIBITMAP* bitmap =
+      FreeImage_ConvertFromRawBits(store.data.get(), store.width, store.height,
+                                   store.width * store.pixelBytes, store.pixelBits, 0, 0, 0, TRUE);
+  if (bitmap && store.kind == IMAGE_GRAY) {
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+    for (int i = 0; palette && i < kGrayRampEntries; ++i) {
+      palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
+    }
+  }
+  return bitmap;
+}
+
+// Reads an 8-, 24- or 32-bit bitmap into the store, top row first, in FreeImage's order.
+void storeFromBitmap(ofPixelStore& store, FIBITMAP* bitmap) {
+  int width = int(FreeImage_GetWidth(bitmap));
+  int height = int(FreeImage_GetHeight(bitmap));
+  int bits = int(FreeImage_GetBPP(bitmap));
+  allocatePixels(store, width, height, bits);
+  FreeImage_ConvertToRawBits(store.data.get(), bitmap, width * store.pixelBytes, bits,
+                             FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+}
+
+// Replaces `bitmap` by `converted` (unloading the old one); NULL when the conversion failed.
+FIBITMAP* replaceBitmap(FIBITMAP* bitmap, FIBITMAP* converted) {
+  FreeImage_Unload(bitmap);
+  return converted;
+}
+
+// Brings a freshly read bitmap to 8-bit gray, 24-bit or 32-bit; NULL when that is not
+// possible (the input is unloaded either way when it is replaced).
+FIBITMAP* toStoreLayout(FIBITMAP* bitmap) {
+  // 16-bit gray, 48/64-bit color and float images are not plain bitmaps: the 24-bit
+  // conversion returns NULL for them, so bring them to 8 bits per channel first.
+  if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
+    bitmap = replaceBitmap(bitmap, FreeImage_ConvertToStandardType(bitmap, TRUE));
+    if (!bitmap) return nullptr;
+  }
+  unsigned bits = FreeImage_GetBPP(bitmap);
+  bool keep = bits == 24 || bits == 32 ||
+              (bits == 8 && FreeImage_GetColorType(bitmap) != FIC_PALETTE);
+  if (!keep) bitmap = replaceBitmap(bitmap, FreeImage_ConvertTo24Bits(bitmap));
+  return bitmap;
+}
+
+// Content first, then the file name's extension.
+FREE_IMAGE_FORMAT formatOf(const std::string& path) {
+  FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+  if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
+  return format;
+}
+
+}  // namespace
+
+// ---- Lifetime -------------------------------------------------------------------------
+
+ofImage::ofImage() { ofStartImageLibrary(); }
+
+ofImage::ofImage(const ofImage& other)
+    : ofBaseImage() {
+  ofStartImageLibrary();
+  clone(other);
+}
+
+ofImage& ofImage::operator=(const ofImage& other) {
+  if (this != &other) clone(other);
+  refreshTexture();
+  return *this;
+}
+
+ofImage::~ofImage() { release(); }
+
+void ofImage::clone(const ofImage& other) {
+  if (!other.pixels_.hasData) {
+    release();
+    textureEnabled_ = other.textureEnabled_;
+    return;
+  }
+  allocatePixels(pixels_, other.imageWidth_, other.imageHeight_, other.imageBits_);
+  std::memcpy(pixels_.data.get(), other.pixels_.data.get(), storeBytes(pixels_));
+  texture_.release();
+  textureEnabled_ = other.textureEnabled_;
+  if (textureEnabled_) texture_.allocate(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
+  refreshTexture();
+}
+
+void ofImage::release() {
+  pixels_.data.reset();
+  if (textureEnabled_) texture_.release();
+  pixels_.width = pixels_.height = pixels_.pixelBits = pixels_.pixelBytes = 0;
+  pixels_.uploadFormat = GL_LUMINANCE;
+  pixels_.kind = IMAGE_NONE;
+  pixels_.hasData = false;
+  imageWidth_ = imageHeight_ = imageBits_ = 0;
+  imageKind_ = IMAGE_NONE;
+  textureEnabled_ = true;
+}
+
+// ---- Files ----------------------------------------------------------------------------
+
+bool ofImage::load(std::string fileName) {
+  std::string path = ofDataPath(fileName);
+  FREE_IMAGE_FORMAT format = formatOf(path);
+  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return false;
+  FIBITMAP* bitmap = FreeImage_Load(format, path.c_str(), 0);
+  if (!bitmap) return false;
+  bitmap = toStoreLayout(bitmap);
+  if (!bitmap) return false;
+
+  storeFromBitmap(pixels_, bitmap);
+  swapRedBlue(pixels_);
+  FreeImage_Unload(bitmap);
+
+  if (pixels_.hasData && textureEnabled_)
+    texture_.allocate(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
+  refreshTexture();
+  return true;
+}
+
+void ofImage::save(std::string fileName) {
+  if (!pixels_.hasData) {
+    ofLogMessage(LOG_LEVEL_ERROR, "%s", kSaveWithoutPixels);
+    return;
+  }
+  swapRedBlue(pixels_);  // the library expects blue first
+  FIBITMAP* bitmap = bitmapFromStore(pixels_);
+  swapRedBlue(pixels_);
+  if (!bitmap) return;
+
+  std::string path = ofDataPath(fileName);
+  FREE_IMAGE_FORMAT format = formatOf(path);
+  if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format))
+    FreeImage_Save(format, bitmap, path.c_str(), 0);
+  FreeImage_Unload(bitmap);
+}
+
+// ---- Pixels ---------------------------------------------------------------------------
+
+void ofImage::allocate(int width, int height, int kind) {
+  int bits = bitsForKind(kind);
+  if (bits == 0) {
+    ofLogMessage(LOG_LEVEL_ERROR, "%s", kBadKindAllocate);
+    return;
+  }
+  allocatePixels(pixels_, width, height, bits);
+  if (pixels_.hasData && textureEnabled_)
+    texture_.allocate(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
+  refreshTexture();
+}
+
+void ofImage::setFromPixels(const unsigned char* source, int width, int height, int kind,
+                            bool sourceIsRgb) {
+  if (!pixels_.hasData) allocate(width, height, kind);
+  if (width != imageWidth_ || height != imageHeight_ || kind != imageKind_) {
+    release();
+    allocate(width, height, kind);
+  }
+  int bits = bitsForKind(imageKind_);
+  if (bits == 0) {
+    ofLogMessage(LOG_LEVEL_ERROR, "%s", kBadKindSetFromPixels);
+    return;
+  }
+  allocatePixels(pixels_, width, height, bits);
+  std::memcpy(pixels_.data.get(), source, storeBytes(pixels_));
+  if (pixels_.pixelBytes > 1 && !sourceIsRgb) swapRedBlue(pixels_);
+  refreshTexture();
+}
+
+void ofImage::captureScreen(int x, int y, int width, int height) {
+  if (!pixels_.hasData) allocate(width, height, IMAGE_RGB);
+  int screenHeight = ofWindowHeight();
+  if (width != imageWidth_ || height != imageHeight_) resize(width, height);
+  // A store that could not take the new size would be overrun by the read.
+  if (!pixels_.hasData || pixels_.width != width || pixels_.height != height) return;
+
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, screenHeight - y - height, width, height, pixels_.uploadFormat,
+               GL_UNSIGNED_BYTE, pixels_.data.get());
+  glPopClientAttrib();
+
+  // The frame buffer delivers the bottom row first.
+  size_t rowBytes = size_t(pixels_.width) * pixels_.pixelBytes;
+  std::vector<unsigned char> row(rowBytes);
+  unsigned char* data = pixels_.data.get();
+  for (int i = 0; i < pixels_.height / 2; ++i) {
+    unsigned char* a = data + rowBytes * i;
+    unsigned char* b = data + rowBytes * (pixels_.height - 1 - i);
+    std::memcpy(row.data(), a, rowBytes);
+    std::memcpy(a, b, rowBytes);
+    std::memcpy(b, row.data(), rowBytes);
+  }
+  refreshTexture();
+}
+
+void ofImage::resize(int width, int height) {
+  if (!pixels_.hasData) return;
+  FIBITMAP* bitmap = bitmapFromStore(pixels_);
+  if (!bitmap) return;
+  FIBITMAP* scaled = FreeImage_Rescale(bitmap, width, height, FILTER_BICUBIC);
+  FreeImage_Unload(bitmap);
+  if (!scaled) return;
+  scaled = toStoreLayout(scaled);
+  if (!scaled) return;
+  storeFromBitmap(pixels_, scaled);
+  FreeImage_Unload(scaled);
+
+  if (textureEnabled_) {
+    texture_.release();
+    texture_.allocate(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
+  }
+  refreshTexture();
+}
+
+void ofImage::changeType(int kind) {
+  if (kind == pixels_.kind) return;
+  if (bitsForKind(kind) == 0) {
+    ofLogMessage(LOG_LEVEL_ERROR, "%s", kBadKindChangeType);
+    return;
+  }
+  if (!pixels_.hasData) return;
+
+  int oldKind = pixels_.kind;
+  // The gray weights depend on the channel order: hand the library blue-first bytes.
+  bool toGray = kind == IMAGE_GRAY;
+  if (toGray) swapRedBlue(pixels_);
+  FIBITMAP* bitmap = bitmapFromStore(pixels_);
+  if (toGray) swapRedBlue(pixels_);
+  if (!bitmap) return;
+
+  FIBITMAP* converted = nullptr;
+  if (kind == IMAGE_GRAY) {
+    converted = FreeImage_ConvertToGreyscale(bitmap);
+  } else if (kind == IMAGE_RGB) {
+    converted = FreeImage_ConvertTo24Bits(bitmap);
+    if (converted && oldKind == IMAGE_GRAY) {
+      texture_.release();
+      texture_.allocate(pixels_.width, pixels_.height, GL_RGB);
+    }
+  } else {
+    converted = FreeImage_ConvertTo32Bits(bitmap);
+    if (converted && (oldKind == IMAGE_GRAY || oldKind == IMAGE_RGB)) {
+      texture_.release();
+      texture_.allocate(pixels_.width, pixels_.height, GL_RGBA);
+    }
+  }
+  FreeImage_Unload(bitmap);
+  if (!converted) return;
+  storeFromBitmap(pixels_, converted);
+  FreeImage_Unload(converted);
+  refreshTexture();
+}
+
+void ofImage::refreshTexture() {
+  if (pixels_.hasData && textureEnabled_)
+    texture_.upload(pixels_.data.get(), pixels_.width, pixels_.height, pixels_.uploadFormat);
+  imageWidth_ = pixels_.width;
+  imageHeight_ = pixels_.height;
+  imageBits_ = pixels_.pixelBits;
+  imageKind_ = pixels_.kind;
+}
+
+// ---- Drawing and interfaces -----------------------------------------------------------
+
+void ofImage::drawAt(float x, float y, float w, float h) {
+  if (textureEnabled_) texture_.drawAt(x, y, w, h);
+}
+
+void ofImage::drawAt(float x, float y) { drawAt(x, y, float(pixels_.width), float(pixels_.height)); }
+
+float ofImage::height() { return float(imageHeight_); }
+float ofImage::width() { return float(imageWidth_); }
+
+void ofImage::setAnchorFraction(float fx, float fy) {
+  if (textureEnabled_) texture_.setAnchorFraction(fx, fy);
+}
+
+void ofImage::setAnchorOffset(float x, float y) {
+  if (textureEnabled_) texture_.setAnchorOffset(x, y);
+}
+
+void ofImage::clearAnchor() {
+  if (textureEnabled_) texture_.clearAnchor();
+}
+
+ofTexture& ofImage::getTextureReference() {
+  if (!texture_.isAllocated()) ofLogMessage(LOG_LEVEL_WARNING, "%s", kNoTexture);
+  return texture_;
+}
+
+void ofImage::enableTexture(bool on) { textureEnabled_ = on; }
+
+unsigned char* ofImage::getPixelData() { return pixels_.data.get(); }

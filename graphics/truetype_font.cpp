@@ -1,0 +1,305 @@
+// TrueType and OpenType fonts: FreeType rasterises every glyph once at load time into its
+// own GL_LUMINANCE_ALPHA texture; drawing lays out textured quads along the baseline.
+//
+// FreeType objects live only while loading. Each glyph texture is a power of two wide and
+// high with at least textureMargin empty texels around the bitmap; the drawn quad shows
+// visibleMargin of them, so one texel maps to one pixel.
+#include "graphics/truetype_font.h"
+
+#include <GL/glew.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "support/log.h"
+#include "support/math.h"
+#include "support/paths.h"
+
+// ---- Constants ------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kBasicSlots = 95;      // codes 33-127
+constexpr int kFullSlots = 256;      // codes 33-255, then 0-32 (never drawn)
+constexpr int kFirstCode = 33;       // the code held by slot 0
+constexpr int kDotsPerInch = 96;
+constexpr double kLineAdvancePerPoint = 1.43;
+constexpr int kMonoInset = 1;        // one-bit bitmaps start at texel (1, 1)
+constexpr unsigned char kTexelLuminance = 255;
+constexpr unsigned char kMonoInk = 255;
+
+constexpr const char* kLibraryFailed = " PROBLEM WITH FT lib";
+constexpr const char* kGlyphFailed = "error with FT_Load_Glyph %i";
+constexpr const char* kNotLoaded = "Error : font not allocated -- line %d in %s";
+constexpr const char* kTextureMissing = " texture not bound for character -- line %d in %s";
+
+// ---- Internal helpers -----------------------------------------------------------------
+
+// The glyph slot's outline as plain points for the outline builder.
+ofGlyphOutlineInput outlineOf(const FT_Outline& outline) {
+  ofGlyphOutlineInput input;
+  input.points.resize(size_t(std::max<int>(outline.n_points, 0)));
+  for (int p = 0; p < outline.n_points; ++p) {
+    input.points[p].x = outline.points[p].x;
+    input.points[p].y = outline.points[p].y;
+    input.points[p].tag = static_cast<unsigned char>(outline.tags[p]);
+  }
+  for (int k = 0; k < outline.n_contours; ++k) input.contourEnds.push_back(outline.contours[k]);
+  return input;
+}
+
+// Fills a texture-sized buffer of (luminance, alpha) pairs from the rendered bitmap.
+void fillTexels(const FT_Bitmap& bitmap, int textureWidth, int textureHeight,
+                std::vector<unsigned char>& texels) {
+  texels.assign(size_t(textureWidth) * textureHeight * 2, 0);
+  for (size_t t = 0; t < texels.size(); t += 2) texels[t] = kTexelLuminance;
+  int width = int(bitmap.width), rows = int(bitmap.rows);
+  if (!bitmap.buffer) return;
+  auto alphaAt = [&](int column, int row) -> unsigned char& {
+    return texels[(size_t(row) * textureWidth + column) * 2 + 1];
+  };
+  // The pixel mode decides how the buffer is read, so an unexpected mode can never make
+  // the reads run past the rows FreeType provided.
+  if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+    for (int r = 0; r < rows; ++r) {
+      const unsigned char* src = bitmap.buffer + r * bitmap.pitch;
+      for (int c = 0; c < width; ++c)
+        alphaAt(c + ofTrueTypeFont::textureMargin, r + ofTrueTypeFont::textureMargin) = src[c];
+    }
+  } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+    for (int r = 0; r < rows; ++r) {
+      const unsigned char* src = bitmap.buffer + r * bitmap.pitch;
+      for (int c = 0; c < width; ++c) {
+        bool set = src[c >> 3] & (0x80 >> (c & 7));
+        alphaAt(c + kMonoInset, r + kMonoInset) = set ? kMonoInk : 0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// ---- Lifetime -------------------------------------------------------------------------
+
+ofTrueTypeFont::~ofTrueTypeFont() {
+  if (!loaded_) return;
+  for (unsigned int& name : glyphTextures_) glDeleteTextures(1, &name);
+  glyphs_.clear();
+  glyphTextures_.clear();
+}
+
+void ofTrueTypeFont::releaseGlyphs() {
+  glyphs_.clear();
+  if (!glyphTextures_.empty())
+    glDeleteTextures(GLsizei(glyphTextures_.size()), glyphTextures_.data());
+  glyphTextures_.clear();
+}
+
+// ---- Loading --------------------------------------------------------------------------
+
+void ofTrueTypeFont::loadFont(std::string fileName, int size) {
+  loadFont(fileName, size, true, false, false);
+}
+
+void ofTrueTypeFont::loadFont(std::string fileName, int size, bool antialiased,
+                              bool fullCharacterSet, bool makeContours) {
+  makeContours_ = makeContours;
+  if (loaded_) releaseGlyphs();
+  loaded_ = false;
+
+  std::string path = ofDataPath(fileName);
+  antialiased_ = antialiased;
+  fullCharacterSet_ = fullCharacterSet;
+  sizeInPoints_ = size;
+
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) {
+    ofLogMessage(LOG_LEVEL_ERROR, "%s", kLibraryFailed);
+    return;
+  }
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+    FT_Done_FreeType(library);
+    return;
+  }
+  FT_Set_Char_Size(face, size * 64, size * 64, kDotsPerInch, kDotsPerInch);
+  lineAdvance_ = float(size * kLineAdvancePerPoint);
+
+  characterCount_ = fullCharacterSet ? kFullSlots : kBasicSlots;
+  glyphs_.assign(size_t(characterCount_), ofGlyphRecord());
+  glyphTextures_.assign(size_t(characterCount_), 0);
+  glGenTextures(characterCount_, glyphTextures_.data());
+  if (makeContours) glyphContours_.assign(size_t(characterCount_), ofCharacterOutline());
+
+  GLint previousTexture = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+  const FT_Render_Mode renderMode = antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
+  const GLfloat filter = antialiased ? GL_LINEAR : GL_NEAREST;
+  std::vector<unsigned char> texels;
+
+  for (int i = 0; i < characterCount_; ++i) {
+    FT_UInt glyphIndex = FT_Get_Char_Index(face, FT_ULong((i + kFirstCode) % 256));
+    if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT) != 0)
+      ofLogMessage(LOG_LEVEL_ERROR, kGlyphFailed, i);
+    FT_GlyphSlot slot = face->glyph;
+    FT_Render_Glyph(slot, renderMode);
+    if (makeContours) glyphContours_[i] = buildCharacterOutline(outlineOf(slot->outline));
+
+    const FT_Bitmap& bitmap = slot->bitmap;
+    int width = int(bitmap.width), rows = int(bitmap.rows);
+    int textureWidth = ofPowerOfTwoAtLeast(width + 2 * textureMargin);
+    int textureHeight = ofPowerOfTwoAtLeast(rows + 2 * textureMargin);
+
+    ofGlyphRecord& g = glyphs_[i];
+    g.slot = i;
+    g.bitmapTop = slot->bitmap_top;
+    g.bitmapWidth = width;
+    g.advance = int32_t(slot->advance.x >> 6);
+    g.bitmapRows = rows;
+    g.bitmapLeft = slot->bitmap_left;
+    g.texSpanX = float(width + 2 * visibleMargin) / float(textureWidth);
+    g.texSpanY = float(rows + 2 * visibleMargin) / float(textureHeight);
+    g.texOffsetX = float(textureMargin - visibleMargin) / float(textureWidth);
+    g.texOffsetY = float(textureMargin - visibleMargin) / float(textureHeight);
+
+    fillTexels(bitmap, textureWidth, textureHeight, texels);
+    glBindTexture(GL_TEXTURE_2D, glyphTextures_[i]);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, textureWidth, textureHeight, 0,
+                 GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels.data());
+  }
+  glBindTexture(GL_TEXTURE_2D, GLuint(previousTexture));
+
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  loaded_ = true;
+}
+
+// ---- Drawing --------------------------------------------------------------------------
+
+void ofTrueTypeFont::drawGlyph(int slot) {
+  if (!loaded_) {
+    ofLogMessage(LOG_LEVEL_ERROR, kNotLoaded, __LINE__, __FILE__);
+    return;
+  }
+  if (slot < 0 || slot >= characterCount_) return;
+  if (!glIsTexture(glyphTextures_[slot])) {
+    ofLogMessage(LOG_LEVEL_WARNING, kTextureMissing, __LINE__, __FILE__);
+    return;
+  }
+  const ofGlyphRecord& g = glyphs_[slot];
+  const float p = float(visibleMargin);
+  const float left = float(g.bitmapLeft);
+  const float right = float(g.bitmapLeft + g.bitmapWidth) + 2 * p;
+  const float top = float(-g.bitmapTop);
+  const float bottom = float(g.bitmapRows - g.bitmapTop) + 2 * p;
+  const float s0 = g.texOffsetX, s1 = g.texOffsetX + g.texSpanX;
+  const float t0 = g.texOffsetY, t1 = g.texOffsetY + g.texSpanY;
+
+  const GLfloat vertices[] = {left, top, left, bottom, right, bottom, right, top};
+  const GLfloat texCoords[] = {s0, t0, s0, t1, s1, t1, s1, t0};
+  glBindTexture(GL_TEXTURE_2D, glyphTextures_[slot]);
+  glNormal3f(0, 0, 1);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, vertices);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void ofTrueTypeFont::drawText(std::string text, float x, float y) {
+  if (!loaded_) {
+    ofLogMessage(LOG_LEVEL_ERROR, kNotLoaded, __LINE__, __FILE__);
+    return;
+  }
+  glPushAttrib(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_TEXTURE_2D);
+  glPushMatrix();
+  glTranslatef(x, y, 0);
+
+  const float spaceWidth = float(glyphs_[spaceWidthSlot].bitmapWidth);
+  float penX = 0;  // distance from the start of the line
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      glTranslatef(-penX, lineAdvance_, 0);
+      penX = 0;
+    } else if (c == ' ') {
+      glTranslatef(spaceWidth, 0, 0);
+      penX += spaceWidth;
+    } else {
+      int slot = int(c) - kFirstCode;
+      if (slot < 0 || slot >= characterCount_) continue;
+      drawGlyph(slot);
+      const float advance = float(glyphs_[slot].advance);
+      glTranslatef(advance, 0, 0);
+      penX += advance;
+    }
+  }
+
+  glPopMatrix();
+  glDisable(GL_TEXTURE_2D);
+  glPopAttrib();
+}
+
+// ---- Metrics --------------------------------------------------------------------------
+
+ofRectangle ofTrueTypeFont::textBoundingBox(std::string text, float x, float y) {
+  // A font without glyphs measures nothing.
+  if (text.empty() || !loaded_) return ofRectangle();
+
+  const float spaceWidth = float(glyphs_[spaceWidthSlot].bitmapWidth);
+  const int lineStep = int(lineAdvance_);  // truncated, unlike the drawing step
+  float penX = 0, penY = 0;
+  bool first = true;
+  float minX = -1, minY = -1, maxX = -1, maxY = -1;
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      penY += float(lineStep);
+      penX = 0;
+    } else if (c == ' ') {
+      penX += spaceWidth;
+    } else {
+      int slot = int(c) - kFirstCode;
+      if (slot < 0 || slot >= characterCount_) continue;
+      const ofGlyphRecord& g = glyphs_[slot];
+      float left = x + penX + float(g.bitmapLeft);
+      float right = left + float(g.bitmapWidth + 2 * visibleMargin);
+      float top = y + penY - float(g.bitmapTop);
+      float bottom = y + penY + float(g.bitmapRows - g.bitmapTop + 2 * visibleMargin);
+      if (first) {
+        minX = left, minY = top, maxX = right, maxY = bottom;
+        first = false;
+      } else {
+        minX = std::min(minX, left);
+        minY = std::min(minY, top);
+        maxX = std::max(maxX, right);
+        maxY = std::max(maxY, bottom);
+      }
+      penX += float(g.advance);
+    }
+  }
+  ofRectangle box;
+  box.x = minX;
+  box.y = minY;
+  box.width = maxX - minX;
+  box.height = maxY - minY;
+  return box;
+}
+
+float ofTrueTypeFont::textWidth(std::string text) { return textBoundingBox(text, 0, 0).width; }
+
+float ofTrueTypeFont::textHeight(std::string text) { return textBoundingBox(text, 0, 0).height; }
+
+void ofTrueTypeFont::setLineAdvance(float advance) { lineAdvance_ = advance; }
+
+float ofTrueTypeFont::lineAdvance() const { return lineAdvance_; }
