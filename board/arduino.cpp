@@ -1,0 +1,225 @@
+// Firmata client, sending side: construction, connection and readiness, and every
+// outgoing command with the bookkeeping that goes with it.
+#include "board/arduino.h"
+
+#include "board/pin_map.h"
+
+#include "support/clock.h"
+
+namespace {
+
+using pin_map::kPorts;
+using pin_map::portOfPin;
+static_assert(pin_map::kPortCount == ofArduino::kPortCount, "one range per port");
+
+// Analog pin n is client pin n + kAnalogPinOffset (for n up to kAnalogAsDigitalCount - 1).
+constexpr int kAnalogPinOffset = 16;
+constexpr int kAnalogAsDigitalCount = 6;
+// ANALOG_MESSAGE carries its pin in a nibble: pins 0-15 only.
+constexpr int kMaxAnalogMessagePin = 15;
+constexpr int kByteMask = 0xFF;
+
+// Entries 0-7 start in ANALOG mode, 8-15 in OUTPUT; 16-21 are the analog inputs.
+constexpr int kFirstOutputPin = 8;
+constexpr int kFirstAnalogInputPin = 16;
+
+struct ArduinoClockState {
+  float (*seconds)() = ofElapsedSeconds;
+};
+ArduinoClockState clockState;
+
+bool validPin(int pin) { return pin >= 0 && pin < ofArduino::kPinCount; }
+bool validAnalogPin(int n) { return n >= 0 && n < ofArduino::kAnalogPinCount; }
+bool validPort(int port) { return port >= 0 && port < ofArduino::kPortCount; }
+
+}  // namespace
+
+void ofArduinoSetClock(float (*seconds)()) {
+  clockState.seconds = seconds != nullptr ? seconds : ofElapsedSeconds;
+}
+
+ofArduino::ofArduino() {
+  for (int p = 0; p < kPinCount; ++p) {
+    pinModes[p] = p < kFirstOutputPin || p >= kFirstAnalogInputPin ? ARD_ANALOG : ARD_OUTPUT;
+    pinValues[p] = -1;
+    pinReporting[p] = ARD_OFF;
+    servoValues[p] = -1;
+  }
+}
+
+ofArduino::~ofArduino() { serialPort.closePort(); }
+
+// --- Connection and readiness ---
+
+bool ofArduino::connect(const std::string& device, int baud) {
+  connectSeconds = clockState.seconds();
+  firmwareSeen = false;
+  serialPort.printDeviceList();
+  portConnected = serialPort.openPort(device, baud);
+  return portConnected;
+}
+
+bool ofArduino::isReady() {
+  if (useStartupDelay && !(clockState.seconds() - connectSeconds > kStartupDelaySeconds))
+    return false;
+  return portConnected;
+}
+
+void ofArduino::setStartupDelay(bool on) { useStartupDelay = on; }
+
+bool ofArduino::firmwareReported() const { return firmwareSeen; }
+
+void ofArduino::closeConnection() { serialPort.closePort(); }
+
+void ofArduino::setAnalogHistoryDepth(int n) {
+  if (n > 1) analogHistoryDepth = n;
+}
+
+void ofArduino::setDigitalHistoryDepth(int n) {
+  if (n > 1) digitalHistoryDepth = n;
+}
+
+void ofArduino::setStringHistoryDepth(int n) {
+  if (n > 0) stringHistoryDepth = n;
+}
+
+void ofArduino::setSysExHistoryDepth(int n) {
+  if (n > 0) sysExHistoryDepth = n;
+}
+
+// --- Writers ---
+
+void ofArduino::writeRawByte(int b) { serialPort.sendOneByte(static_cast<unsigned char>(b & kByteMask)); }
+
+void ofArduino::writeSevenBitPair(int v) {
+  writeRawByte(v & firmata::SEVEN_BIT_MASK);
+  writeRawByte((v >> firmata::SEVEN_BIT_SHIFT) & firmata::SEVEN_BIT_MASK);
+}
+
+// --- Commands ---
+
+void ofArduino::sendPinMode(int pin, int mode) {
+  if (!validPin(pin)) return;
+  writeRawByte(firmata::SET_PIN_MODE);
+  writeRawByte(pin);
+  writeRawByte(mode);
+  pinModes[pin] = mode;
+  setPinReporting(pin, mode == ARD_INPUT ? ARD_ON : ARD_OFF);
+}
+
+void ofArduino::sendDigital(int pin, int value, bool force) {
+  if (!validPin(pin)) return;
+  if (pinModes[pin] != ARD_INPUT && pinModes[pin] != ARD_OUTPUT) return;
+  if (value == pinValues[pin] && !force) return;
+  int port = portOfPin(pin);
+  int bit = port < 0 ? 0 : pin - kPorts[port].firstPin;
+  if (port < 0) port = 0;  // pins outside every port count as bit 0 of port 0
+  pinValues[pin] = value;
+  if (value == 1) portStates[port] |= 1 << bit;
+  if (value == 0) portStates[port] &= ~(1 << bit);
+  writeRawByte(firmata::DIGITAL_MESSAGE + port);
+  writeSevenBitPair(portStates[port]);
+}
+
+void ofArduino::sendPwmLevel(int pin, int value, bool force) {
+  if (pin < 0 || pin > kMaxAnalogMessagePin) return;
+  if (pinModes[pin] != ARD_PWM) return;
+  if (value == pinValues[pin] && !force) return;
+  writeRawByte(firmata::ANALOG_MESSAGE + pin);
+  writeSevenBitPair(value);
+  pinValues[pin] = value;
+}
+
+void ofArduino::sendServoPosition(int pin, int value, bool force) {
+  if (!validPin(pin)) return;
+  if (pinModes[pin] != ARD_SERVO) return;
+  if (value == servoValues[pin] && !force) return;
+  writeRawByte(firmata::START_SYSEX);
+  writeRawByte(firmata::SERVO_POSITION);
+  writeRawByte(pin);
+  writeSevenBitPair(value);
+  writeRawByte(firmata::END_SYSEX);
+  servoValues[pin] = value;
+}
+
+void ofArduino::attachServo(int pin, int minPulse, int maxPulse) {
+  if (!validPin(pin)) return;
+  writeRawByte(firmata::START_SYSEX);
+  writeRawByte(firmata::SERVO_ATTACH);
+  writeRawByte(pin);
+  writeSevenBitPair(minPulse);
+  writeSevenBitPair(maxPulse);
+  writeRawByte(firmata::END_SYSEX);
+  pinModes[pin] = ARD_SERVO;
+}
+
+void ofArduino::detachServo(int pin) {
+  if (!validPin(pin)) return;
+  writeRawByte(firmata::START_SYSEX);
+  writeRawByte(firmata::SERVO_DETACH);
+  writeRawByte(pin);
+  writeRawByte(firmata::END_SYSEX);
+  pinModes[pin] = ARD_OUTPUT;
+}
+
+void ofArduino::setAnalogReporting(int analogPin, int state) {
+  if (!validAnalogPin(analogPin)) return;
+  for (int pin = kPorts[2].firstPin; pin <= kPorts[2].lastPin; ++pin)
+    if (pinReporting[pin] == ARD_ON) setPinReporting(pin, ARD_OFF);
+  if (analogPin < kAnalogAsDigitalCount) pinModes[analogPin + kAnalogPinOffset] = ARD_ANALOG;
+  writeRawByte(firmata::REPORT_ANALOG + analogPin);
+  writeRawByte(state);
+  analogReporting[analogPin] = state;
+}
+
+void ofArduino::setPortReporting(int port, int state) {
+  if (!validPort(port)) return;
+  writeRawByte(firmata::REPORT_DIGITAL + port);
+  writeRawByte(state);
+  portReporting[port] = state;
+  // The analog inputs and port 2 share their pins: digital reporting replaces analog.
+  if (port == 2 && state == ARD_ON)
+    for (int& s : analogReporting) s = ARD_OFF;
+}
+
+void ofArduino::setPinReporting(int pin, int state) {
+  if (!validPin(pin)) return;
+  pinReporting[pin] = state;
+  const int port = portOfPin(pin);
+  if (port < 0) return;
+  if (state == ARD_ON) {
+    setPortReporting(port, ARD_ON);
+  } else if (state == ARD_OFF) {
+    for (int p = kPorts[port].firstPin; p <= kPorts[port].lastPin; ++p)
+      if (pinReporting[p] == ARD_ON) return;
+    setPortReporting(port, ARD_OFF);
+  }
+}
+
+void ofArduino::sendSysExMessage(unsigned char command, const std::vector<unsigned char>& data) {
+  writeRawByte(firmata::START_SYSEX);
+  writeRawByte(command);
+  for (unsigned char b : data) writeRawByte(b);
+  writeRawByte(firmata::END_SYSEX);
+}
+
+void ofArduino::beginSysEx() { writeRawByte(firmata::START_SYSEX); }
+
+void ofArduino::endSysEx() { writeRawByte(firmata::END_SYSEX); }
+
+void ofArduino::sendText(const std::string& text) {
+  writeRawByte(firmata::START_SYSEX);
+  writeRawByte(firmata::STRING_DATA);
+  for (unsigned char c : text) writeSevenBitPair(c);
+  writeRawByte(firmata::END_SYSEX);
+}
+
+void ofArduino::requestProtocolVersion() { writeRawByte(firmata::REPORT_VERSION); }
+
+void ofArduino::requestFirmwareReport() {
+  writeRawByte(firmata::START_SYSEX);
+  writeRawByte(firmata::REPORT_FIRMWARE);
+  writeRawByte(firmata::END_SYSEX);
+}
+
+void ofArduino::sendBoardReset() { writeRawByte(firmata::SYSTEM_RESET); }

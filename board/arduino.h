@@ -1,0 +1,153 @@
+// Firmata client for a microcontroller board on a serial port.
+//
+// Sending: every command becomes Firmata bytes written one at a time to the port, and the
+// client records what it told the board (pin modes, last values, reporting states, port
+// bit patterns) so that unchanged values are not resent unless forced.
+// Receiving: update() pulls at most 512 bytes per call through a byte-at-a-time parser;
+// complete messages fill bounded histories and fire the events below.
+//
+// Pins 0-21: 0-13 digital, 16-21 the analog inputs used as digital pins, 14 and 15 belong
+// to no port. Analog pins 0-7 (analog pin n is client pin n + 16). Ports 0-2. Arguments
+// outside these ranges are refused: nothing is sent or recorded, getters return -1.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "board/firmata.h"
+#include "board/history.h"
+#include "board/serial.h"
+#include "runtime/event.h"
+
+class ofArduino {
+ public:
+  static constexpr int kPinCount = 22;
+  static constexpr int kAnalogPinCount = 8;
+  static constexpr int kPortCount = 3;
+  static constexpr int kMessageBytesSize = 32;
+  // Longest sysex message kept; a longer one is dropped whole when it ends.
+  static constexpr size_t kMaxSysExBytes = 4096;
+  // Most bytes parsed by one update() call.
+  static constexpr int kMaxBytesPerUpdate = 512;
+  // Seconds after connect before the board counts as ready (it resets on connect).
+  static constexpr float kStartupDelaySeconds = 4.0f;
+
+  ofArduino();
+  virtual ~ofArduino();
+  ofArduino(const ofArduino&) = delete;
+  ofArduino& operator=(const ofArduino&) = delete;
+
+  // Events; listeners run at once, in the order added, on the thread calling update().
+  ofEvent<const int> digitalInputChanged;               // pin number
+  ofEvent<const int> analogInputChanged;                // analog pin number
+  ofEvent<const std::vector<unsigned char>> sysExArrived;  // whole message, command first
+  ofEvent<const int> protocolVersionArrived;            // major protocol version
+  ofEvent<const int> firmwareVersionArrived;            // major firmware version
+  ofEvent<const int> boardIdentified;                   // major firmware version
+  ofEvent<const std::string> textArrived;               // the string
+
+  // Connection and readiness.
+  bool connect(const std::string& device, int baud);
+  bool isReady();
+  void setStartupDelay(bool on);
+  bool firmwareReported() const;
+  void closeConnection();
+  void setAnalogHistoryDepth(int n);
+  void setDigitalHistoryDepth(int n);
+  void setStringHistoryDepth(int n);
+  void setSysExHistoryDepth(int n);
+
+  // Commands.
+  void sendPinMode(int pin, int mode);
+  void sendDigital(int pin, int value, bool force);
+  void sendPwmLevel(int pin, int value, bool force);
+  void sendServoPosition(int pin, int value, bool force);
+  void attachServo(int pin, int minPulse, int maxPulse);
+  void detachServo(int pin);
+  void setAnalogReporting(int analogPin, int state);
+  void setPortReporting(int port, int state);
+  void setPinReporting(int pin, int state);
+  void sendSysExMessage(unsigned char command, const std::vector<unsigned char>& data);
+  void beginSysEx();
+  void endSysEx();
+  void sendText(const std::string& text);
+  void requestProtocolVersion();
+  void requestFirmwareReport();
+  void sendBoardReset();
+
+  // Receiving.
+  void update();
+
+  // Board state.
+  int analogValue(int analogPin) const;
+  int digitalValue(int pin) const;
+  int pwmValue(int pin) const;
+  int servoValue(int pin) const;
+  std::vector<unsigned char> latestSysEx() const;
+  std::string latestString() const;
+  int recordedPinMode(int pin) const;
+  int analogReportingState(int analogPin) const;
+  const ofHistory<int>& analogHistory(int analogPin) const;
+  const ofHistory<int>& digitalHistory(int pin) const;
+  const ofHistory<std::vector<unsigned char>>& sysExHistory() const;
+  const ofHistory<std::string>& stringHistory() const;
+  int protocolMajor() const;
+  int protocolMinor() const;
+  int firmwareMajor() const;
+  int firmwareMinor() const;
+  std::string firmwareName() const;
+
+  // The port the client talks through.
+  ofSerial& port() { return serialPort; }
+
+ protected:
+  // Interprets a complete sysex message (command byte first). A derived client may
+  // handle its own sysex commands and pass the rest on to this one.
+  virtual void handleSysEx(std::vector<unsigned char> message);
+
+  void parseByte(unsigned char b);
+  void applyDigitalPort(int port, int value);
+
+ private:
+  void writeRawByte(int b);
+  void writeSevenBitPair(int v);
+  void addAnalogValue(int analogPin, int value);
+  void addString(const unsigned char* pairs, size_t length);
+  void finishSysEx();
+
+  bool firmwareSeen = false;
+  ofSerial serialPort;
+  int analogHistoryDepth = 2;
+  int digitalHistoryDepth = 2;
+  int stringHistoryDepth = 1;
+  int sysExHistoryDepth = 1;
+  int bytesExpected = 0;
+  int pendingCommand = 0;
+  int pendingChannel = 0;
+  unsigned char messageBytes[kMessageBytesSize] = {};
+  std::vector<unsigned char> sysExBuffer;
+  bool sysExOverflow = false;  // the sysex message being collected went past the cap
+  int protocolVersionMajor = 0;
+  int protocolVersionMinor = 0;
+  int firmwareVersionMajor = 0;
+  int firmwareVersionMinor = 0;
+  std::string firmwareNameText = "Unknown";
+  ofHistory<std::vector<unsigned char>> sysExHistoryList;
+  ofHistory<std::string> stringHistoryList;
+  ofHistory<int> analogHistories[kAnalogPinCount];
+  ofHistory<int> digitalHistories[kPinCount];
+  int pinModes[kPinCount];
+  int pinValues[kPinCount];
+  int portStates[kPortCount] = {0, 0, 0};
+  int portReporting[kPortCount] = {0, 0, 0};
+  int pinReporting[kPinCount];
+  int analogReporting[kAnalogPinCount] = {};
+  bool useStartupDelay = true;
+  bool portConnected = false;
+  float connectSeconds = 0.0f;
+  int servoValues[kPinCount];
+};
+
+// The clock connect() and isReady() read, in seconds. Tests install their own to step
+// through the startup delay; nullptr restores ofElapsedSeconds.
+void ofArduinoSetClock(float (*seconds)());

@@ -1,0 +1,252 @@
+// Firmata client, receiving side: the input pump, the byte-at-a-time parser, the
+// handling of complete messages (histories, versions, firmware, strings, events) and the
+// getters of the board state.
+//
+// Malformed input is absorbed: stray data bytes are ignored while idle, a recognised
+// command byte drops a partial message, other command bytes are ignored. Beyond that:
+//  - a sysex message longer than kMaxSysExBytes is dropped whole when it ends;
+//  - an empty sysex message and a firmware report without its two version bytes are
+//    ignored; an odd byte left after the pairs of a string or name is not used;
+//  - ANALOG_MESSAGE for pins 8-15 is read and ignored (there are 8 analog histories).
+#include "board/arduino.h"
+
+#include "board/pin_map.h"
+
+namespace {
+
+constexpr int kByteMask = 0xFF;
+constexpr int kPortValueMask = 0xFF;
+
+using pin_map::kPorts;
+
+// A firmware report: command, major, minor, then the name in 7-bit pairs.
+constexpr size_t kFirmwareHeaderSize = 3;
+
+const ofHistory<int> kEmptyIntHistory;
+
+// Decodes 7-bit pairs (low, high) into 8-bit characters; a lone last byte is not used.
+void decodePairs(const unsigned char* data, size_t length, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i + 1 < length; i += 2)
+    out.push_back(static_cast<char>((data[i] + (data[i + 1] << firmata::SEVEN_BIT_SHIFT)) & kByteMask));
+}
+
+// Puts a value at the front of a history; reports whether it differs from the newest
+// value before it (false for the first value).
+bool addToHistory(ofHistory<int>& history, int depth, int value) {
+  if (history.empty()) {
+    history.pushFront() = value;
+    return false;
+  }
+  const int previous = history.front();
+  history.pushFront() = value;
+  history.trimOnce(static_cast<size_t>(depth));
+  return value != previous;
+}
+
+}  // namespace
+
+// --- Input pump ---
+
+void ofArduino::update() {
+  // One count per batch of queued bytes: the count ends the loop, since a read of a
+  // 0 byte and a read of nothing look the same.
+  int waiting = serialPort.bytesWaiting();
+  for (int parsed = 0; parsed < kMaxBytesPerUpdate && waiting > 0; ++parsed) {
+    const int b = serialPort.receiveOneByte();
+    if (b < 0) return;
+    parseByte(static_cast<unsigned char>(b));
+    if (--waiting == 0 && parsed + 1 < kMaxBytesPerUpdate) waiting = serialPort.bytesWaiting();
+  }
+}
+
+// --- Parser ---
+
+void ofArduino::parseByte(unsigned char b) {
+  if (bytesExpected > 0 && b < firmata::COMMAND_BIT) {
+    // Data bytes land from the top index down: the first of two at 1, the second at 0.
+    --bytesExpected;
+    messageBytes[bytesExpected] = b;
+    if (bytesExpected != 0) return;
+    const int value = (messageBytes[0] << firmata::SEVEN_BIT_SHIFT) | messageBytes[1];
+    switch (pendingCommand) {
+      case firmata::DIGITAL_MESSAGE:
+        applyDigitalPort(pendingChannel, value);
+        break;
+      case firmata::ANALOG_MESSAGE:
+        if (pendingChannel < kAnalogPinCount) addAnalogValue(pendingChannel, value);
+        break;
+      case firmata::REPORT_VERSION:
+        protocolVersionMajor = messageBytes[1];
+        protocolVersionMinor = messageBytes[0];
+        protocolVersionArrived.notify(this, protocolVersionMajor);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+
+  if (bytesExpected < 0) {
+    // Inside sysex every byte but END_SYSEX is data, command bytes included.
+    if (b == firmata::END_SYSEX) {
+      bytesExpected = 0;
+      finishSysEx();
+    } else if (sysExBuffer.size() < kMaxSysExBytes) {
+      sysExBuffer.push_back(b);
+    } else {
+      sysExOverflow = true;
+    }
+    return;
+  }
+
+  int command = b;
+  if (b < firmata::CHANNEL_COMMAND_LIMIT) {
+    command = b & firmata::COMMAND_MASK;
+    pendingChannel = b & firmata::CHANNEL_MASK;
+  }
+  switch (command) {
+    case firmata::DIGITAL_MESSAGE:
+    case firmata::ANALOG_MESSAGE:
+    case firmata::REPORT_VERSION:
+      bytesExpected = 2;
+      pendingCommand = command;
+      break;
+    case firmata::START_SYSEX:
+      sysExBuffer.clear();
+      sysExOverflow = false;
+      bytesExpected = -1;
+      pendingCommand = firmata::START_SYSEX;
+      break;
+    default:
+      // Not a message this client receives: a message being collected goes on.
+      break;
+  }
+}
+
+void ofArduino::finishSysEx() {
+  const bool keep = !sysExOverflow && !sysExBuffer.empty();
+  sysExOverflow = false;
+  if (keep) handleSysEx(sysExBuffer);
+  sysExBuffer.clear();
+}
+
+void ofArduino::applyDigitalPort(int port, int value) {
+  if (port < 0 || port >= kPortCount) return;
+  value &= kPortValueMask;
+  const pin_map::PortRange range = kPorts[port];
+  for (int pin = range.firstPin; pin <= range.lastPin; ++pin) {
+    if (pinModes[pin] != ARD_INPUT) continue;
+    const int level = (value >> (pin - range.firstPin)) & 1;
+    if (addToHistory(digitalHistories[pin], digitalHistoryDepth, level)) {
+      const int changed = pin;
+      digitalInputChanged.notify(this, changed);
+    }
+  }
+}
+
+void ofArduino::addAnalogValue(int analogPin, int value) {
+  if (addToHistory(analogHistories[analogPin], analogHistoryDepth, value)) {
+    const int changed = analogPin;
+    analogInputChanged.notify(this, changed);
+  }
+}
+
+void ofArduino::addString(const unsigned char* pairs, size_t length) {
+  std::string& entry = stringHistoryList.pushFront();
+  decodePairs(pairs, length, entry);
+  stringHistoryList.trimOnce(static_cast<size_t>(stringHistoryDepth));
+  // Listeners get their own copy: the entry's slot may be reused while they run.
+  const std::string text = entry;
+  textArrived.notify(this, text);
+}
+
+void ofArduino::handleSysEx(std::vector<unsigned char> message) {
+  if (message.empty()) return;
+  switch (message[0]) {
+    case firmata::STRING_DATA:
+      addString(message.data() + 1, message.size() - 1);
+      break;
+    case firmata::REPORT_FIRMWARE: {
+      if (message.size() < kFirmwareHeaderSize) return;  // no version: not a report
+      firmwareVersionMajor = message[1];
+      firmwareVersionMinor = message[2];
+      decodePairs(message.data() + kFirmwareHeaderSize, message.size() - kFirmwareHeaderSize,
+                  firmwareNameText);
+      const int major = firmwareVersionMajor;
+      firmwareVersionArrived.notify(this, major);
+      boardIdentified.notify(this, major);
+      firmwareSeen = true;
+      break;
+    }
+    default: {
+      sysExHistoryList.pushFront().assign(message.begin(), message.end());
+      sysExHistoryList.trimOnce(static_cast<size_t>(sysExHistoryDepth));
+      sysExArrived.notify(this, message);
+      break;
+    }
+  }
+}
+
+// --- Board state ---
+
+int ofArduino::analogValue(int analogPin) const {
+  if (analogPin < 0 || analogPin >= kAnalogPinCount) return -1;
+  const ofHistory<int>& h = analogHistories[analogPin];
+  return h.empty() ? -1 : h.front();
+}
+
+int ofArduino::digitalValue(int pin) const {
+  if (pin < 0 || pin >= kPinCount) return -1;
+  if (pinModes[pin] == ARD_INPUT && !digitalHistories[pin].empty()) return digitalHistories[pin].front();
+  if (pinModes[pin] == ARD_OUTPUT) return pinValues[pin];
+  return -1;
+}
+
+int ofArduino::pwmValue(int pin) const {
+  if (pin < 0 || pin >= kPinCount) return -1;
+  return pinModes[pin] == ARD_PWM ? pinValues[pin] : -1;
+}
+
+int ofArduino::servoValue(int pin) const {
+  if (pin < 0 || pin >= kPinCount) return -1;
+  return pinModes[pin] == ARD_SERVO ? servoValues[pin] : -1;
+}
+
+std::vector<unsigned char> ofArduino::latestSysEx() const {
+  return sysExHistoryList.empty() ? std::vector<unsigned char>() : sysExHistoryList.front();
+}
+
+std::string ofArduino::latestString() const {
+  return stringHistoryList.empty() ? std::string() : stringHistoryList.front();
+}
+
+int ofArduino::recordedPinMode(int pin) const {
+  return pin >= 0 && pin < kPinCount ? pinModes[pin] : -1;
+}
+
+int ofArduino::analogReportingState(int analogPin) const {
+  return analogPin >= 0 && analogPin < kAnalogPinCount ? analogReporting[analogPin] : -1;
+}
+
+const ofHistory<int>& ofArduino::analogHistory(int analogPin) const {
+  return analogPin >= 0 && analogPin < kAnalogPinCount ? analogHistories[analogPin] : kEmptyIntHistory;
+}
+
+const ofHistory<int>& ofArduino::digitalHistory(int pin) const {
+  return pin >= 0 && pin < kPinCount ? digitalHistories[pin] : kEmptyIntHistory;
+}
+
+const ofHistory<std::vector<unsigned char>>& ofArduino::sysExHistory() const { return sysExHistoryList; }
+
+const ofHistory<std::string>& ofArduino::stringHistory() const { return stringHistoryList; }
+
+int ofArduino::protocolMajor() const { return protocolVersionMajor; }
+
+int ofArduino::protocolMinor() const { return protocolVersionMinor; }
+
+int ofArduino::firmwareMajor() const { return firmwareVersionMajor; }
+
+int ofArduino::firmwareMinor() const { return firmwareVersionMinor; }
+
+std::string ofArduino::firmwareName() const { return firmwareNameText; }

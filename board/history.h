@@ -1,0 +1,84 @@
+// A value history, newest entry first, that reuses its storage: a ring of slots which
+// grows only while the history is still filling up. Entries are filled in place, so a
+// string or byte vector keeps its capacity from one message to the next.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+template <class T>
+class ofHistory {
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    const_iterator(const ofHistory* history, size_t index) : history_(history), index_(index) {}
+    reference operator*() const { return (*history_)[index_]; }
+    pointer operator->() const { return &(*history_)[index_]; }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++index_;
+      return before;
+    }
+    bool operator==(const const_iterator& o) const { return index_ == o.index_; }
+    bool operator!=(const const_iterator& o) const { return index_ != o.index_; }
+
+   private:
+    const ofHistory* history_;
+    size_t index_;
+  };
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Entry i counted from the newest (0).
+  const T& operator[](size_t i) const { return slots_[(head_ + i) % slots_.size()]; }
+  const T& front() const { return (*this)[0]; }
+  const T& back() const { return (*this)[count_ - 1]; }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, count_); }
+
+  // Copy of the entries, newest first.
+  std::vector<T> values() const { return std::vector<T>(begin(), end()); }
+
+  // Makes room for a new newest entry and returns it to be filled. The slot may hold an
+  // old value: assign to it.
+  T& pushFront() {
+    if (count_ == slots_.size()) grow();
+    head_ = (head_ + slots_.size() - 1) % slots_.size();
+    ++count_;
+    return slots_[head_];
+  }
+
+  // Removes the oldest entry when there are more than depth (one entry at most).
+  void trimOnce(size_t depth) {
+    if (count_ > depth) --count_;
+  }
+
+  void clear() { count_ = 0; }
+
+ private:
+  void grow() {
+    std::vector<T> bigger(slots_.empty() ? kFirstCapacity : slots_.size() * 2);
+    for (size_t i = 0; i < count_; ++i) bigger[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    slots_.swap(bigger);
+    head_ = 0;
+  }
+
+  // Room for the default depths (1 or 2) plus the entry that is added before trimming.
+  static constexpr size_t kFirstCapacity = 3;
+
+  std::vector<T> slots_;
+  size_t head_ = 0;
+  size_t count_ = 0;
+};

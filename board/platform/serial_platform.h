@@ -1,0 +1,65 @@
+// The operating system's side of the serial port: the few operations ofSerial needs
+// (list, open, configure, read, write, count, purge, close). One implementation per OS
+// provides systemSerialBackend(); a test can install its own with setSerialBackend().
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace serial_platform {
+
+using Handle = int;
+constexpr Handle kInvalidHandle = -1;
+
+struct OpenResult {
+  Handle handle = kInvalidHandle;
+  // When the open failed: advice for the user (such as how to bind a device name), or empty.
+  std::string hint;
+};
+
+struct ConfigureResult {
+  bool speedAccepted = false;  // the driver takes the requested speed
+  bool stateApplied = false;   // the new line settings are in force
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Friendly names of the serial devices present, in a stable order. False when the
+  // device listing itself cannot be read.
+  virtual bool listDevices(std::vector<std::string>& friendlyNames) = 0;
+
+  // Opens a device by name for reading and writing, exclusively. Remembers the line
+  // settings found so that close() can put them back.
+  virtual OpenResult open(const std::string& name) = 0;
+
+  // Raw 8N1 at the given speed, no flow control, reads that never wait.
+  virtual ConfigureResult configure(Handle handle, int baud) = 0;
+
+  // Bytes read (0 when nothing is queued) or -1 on failure; never waits for data.
+  virtual long read(Handle handle, unsigned char* buffer, size_t length) = 0;
+
+  // Bytes written or -1 on failure.
+  virtual long write(Handle handle, const unsigned char* buffer, size_t length) = 0;
+
+  // Received bytes queued in the driver, or -1 when the query fails.
+  virtual int queued(Handle handle) = 0;
+
+  virtual bool purge(Handle handle, bool input, bool output) = 0;
+
+  // Restores the line settings found at open and closes the device.
+  virtual void close(Handle handle) = 0;
+};
+
+// The backend ofSerial uses: the system's unless a test installed another.
+Backend& serialBackend();
+
+// Installs a backend (not owned); nullptr goes back to the system's.
+void setSerialBackend(Backend* backend);
+
+// The operating system's implementation.
+Backend& systemSerialBackend();
+
+}  // namespace serial_platform

@@ -1,0 +1,190 @@
+// POSIX serial backend: termios line settings, an exclusive open (TIOCEXCL plus an
+// advisory lock, since TIOCEXCL does not stop root), non-blocking reads, FIONREAD counts.
+// The line settings found at open are kept per handle and put back at close.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+
+#include "board/platform/serial_devices.h"
+#include "board/platform/serial_platform.h"
+
+namespace serial_platform {
+
+namespace {
+
+struct SpeedEntry {
+  int baud;
+  speed_t code;
+};
+// Speeds the termios interface can name.
+constexpr SpeedEntry kSpeeds[] = {
+    {50, B50},         {75, B75},         {110, B110},         {134, B134},
+    {150, B150},       {200, B200},       {300, B300},         {600, B600},
+    {1200, B1200},     {1800, B1800},     {2400, B2400},       {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},     {57600, B57600},
+    {115200, B115200}, {230400, B230400}, {460800, B460800},   {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+// A write that cannot make progress gives up after this long (a stalled line, or a
+// peer that stopped reading), as a write time-out would.
+constexpr int kWriteStallMs = 1000;
+
+struct PosixSerialState {
+  std::map<Handle, termios> savedSettings;  // line settings found at open, per handle
+};
+PosixSerialState posixState;
+
+bool speedCode(int baud, speed_t& code) {
+  for (const SpeedEntry& e : kSpeeds) {
+    if (e.baud == baud) {
+      code = e.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+std::string comHint(int number, const ComResolution& found, int error) {
+  const std::string com = "COM" + std::to_string(number);
+  if (found.path.empty())
+    return "ofSerial: " + com + " has no device; bind one in the environment, e.g. " + com +
+           "=/dev/ttyACM0";
+  if (found.bound && error == ENOENT)
+    return "ofSerial: " + com + " is bound to " + found.path + ", which does not exist";
+  return std::string();
+}
+
+class PosixBackend : public Backend {
+ public:
+  bool listDevices(std::vector<std::string>& friendlyNames) override {
+    friendlyNames.clear();
+    const DeviceRoots roots;
+    if (::access(roots.sysClassTty.c_str(), R_OK) != 0) return false;
+    for (const PresentDevice& d : scanPresentDevices(roots, comBindingsFromEnvironment()))
+      friendlyNames.push_back(friendlyName(d));
+    return true;
+  }
+
+  OpenResult open(const std::string& name) override {
+    OpenResult result;
+    std::string path = name;
+    int com = 0;
+    ComResolution found;
+    if (parseComName(name, com)) {
+      found = resolveComName(com, DeviceRoots(), comBindingsFromEnvironment());
+      if (found.path.empty()) {
+        result.hint = comHint(com, found, 0);
+        return result;
+      }
+      path = found.path;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (com != 0) result.hint = comHint(com, found, errno);
+      return result;
+    }
+    // Only terminals are serial ports: a stray name must not write into a file.
+    termios found_settings{};
+    if (!::isatty(fd) || ::tcgetattr(fd, &found_settings) != 0 ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return result;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    posixState.savedSettings[fd] = found_settings;
+    result.handle = fd;
+    return result;
+  }
+
+  ConfigureResult configure(Handle handle, int baud) override {
+    ConfigureResult result;
+    speed_t code = B0;
+    result.speedAccepted = baud > 0 && speedCode(baud, code);
+    termios t{};
+    if (::tcgetattr(handle, &t) != 0) return result;
+    ::cfmakeraw(&t);
+    t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CREAD | CLOCAL;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (result.speedAccepted)
+      result.speedAccepted = ::cfsetispeed(&t, code) == 0 && ::cfsetospeed(&t, code) == 0;
+    result.stateApplied = ::tcsetattr(handle, TCSANOW, &t) == 0;
+    // The driver may quietly keep another speed: read back what it took.
+    termios now{};
+    if (result.speedAccepted && result.stateApplied &&
+        (::tcgetattr(handle, &now) != 0 || ::cfgetospeed(&now) != code))
+      result.speedAccepted = false;
+    return result;
+  }
+
+  long read(Handle handle, unsigned char* buffer, size_t length) override {
+    const ssize_t n = ::read(handle, buffer, length);
+    if (n >= 0) return static_cast<long>(n);
+    return wouldBlock(errno) ? 0 : -1;
+  }
+
+  long write(Handle handle, const unsigned char* buffer, size_t length) override {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kWriteStallMs);
+    size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::write(handle, buffer + done, length - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && !wouldBlock(errno)) return done > 0 ? static_cast<long>(done) : -1;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return done > 0 ? static_cast<long>(done) : -1;
+      pollfd p{handle, POLLOUT, 0};
+      ::poll(&p, 1, static_cast<int>(left));
+    }
+    return static_cast<long>(done);
+  }
+
+  int queued(Handle handle) override {
+    int n = 0;
+    return ::ioctl(handle, FIONREAD, &n) == 0 ? n : -1;
+  }
+
+  bool purge(Handle handle, bool input, bool output) override {
+    if (!input && !output) return true;
+    const int which = input && output ? TCIOFLUSH : (input ? TCIFLUSH : TCOFLUSH);
+    return ::tcflush(handle, which) == 0;
+  }
+
+  void close(Handle handle) override {
+    auto saved = posixState.savedSettings.find(handle);
+    if (saved != posixState.savedSettings.end()) {
+      ::tcsetattr(handle, TCSANOW, &saved->second);
+      posixState.savedSettings.erase(saved);
+    }
+    ::ioctl(handle, TIOCNXCL);
+    ::flock(handle, LOCK_UN);
+    ::close(handle);
+  }
+};
+
+}  // namespace
+
+Backend& systemSerialBackend() {
+  static PosixBackend backend;
+  return backend;
+}
+
+}  // namespace serial_platform

@@ -1,0 +1,184 @@
+// Serial port on top of the platform backend: device tables, open/close, byte transfer.
+#include "board/serial.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "support/log.h"
+
+namespace {
+
+constexpr const char* kComMarker = "COM";
+constexpr char kShortNameEnd = ')';
+constexpr int kDefaultBaud = 9600;
+constexpr const char* kCommStateFormat = "baud=%d parity=N data=8 stop=1";
+
+// Copies text into a fixed buffer, cutting it to fit and always ending it.
+template <size_t N>
+void copyCut(std::array<char, N>& to, const char* from, size_t length) {
+  const size_t n = length < N - 1 ? length : N - 1;
+  std::memcpy(to.data(), from, n);
+  to[n] = '\0';
+}
+
+serial_platform::Backend& platform() { return serial_platform::serialBackend(); }
+
+}  // namespace
+
+ofSerial::ofSerial()
+    : deviceShortNames(new ShortName[kMaxDevices]()),
+      deviceFriendlyNames(new FriendlyName[kMaxDevices]()) {}
+
+ofSerial::~ofSerial() {
+  closePort();
+  deviceCount = 0;
+}
+
+void ofSerial::scanDevices() {
+  deviceCount = 0;
+  std::vector<std::string> names;
+  if (!platform().listDevices(names)) return;
+  for (const std::string& friendly : names) {
+    copyCut(deviceFriendlyNames[deviceCount], friendly.c_str(), friendly.size());
+    deviceShortNames[deviceCount][0] = '\0';
+    // The short name is cut from the friendly name as it is stored.
+    const char* stored = deviceFriendlyNames[deviceCount].data();
+    const char* com = std::strstr(stored, kComMarker);
+    if (com == nullptr) continue;  // not counted: the next device reuses the slot
+    const char* end = std::strchr(com, kShortNameEnd);
+    if (end != nullptr) copyCut(deviceShortNames[deviceCount], com, static_cast<size_t>(end - com));
+    if (++deviceCount == kMaxDevices) break;
+  }
+}
+
+void ofSerial::printDeviceList() {
+  scanDevices();
+  std::printf("ofSerial: listing devices (%i total)\n", deviceCount);
+  for (int i = 0; i < deviceCount; ++i)
+    std::printf("device %i -- %s", i, deviceFriendlyNames[i].data());
+  std::fflush(stdout);
+}
+
+bool ofSerial::openPort() { return openPort(0, kDefaultBaud); }
+
+bool ofSerial::openPort(int deviceIndex, int baud) {
+  scanDevices();
+  if (deviceIndex >= 0 && deviceIndex < deviceCount)
+    return openPort(std::string(deviceShortNames[deviceIndex].data()), baud);
+  ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: could not find device %i - only %i devices found",
+               deviceIndex, deviceCount);
+  return false;
+}
+
+bool ofSerial::openPort(const std::string& deviceName, int baud) {
+  // A port still open is closed first: its handle and its lock would otherwise be lost.
+  closePort();
+  portOpen = false;
+  const serial_platform::OpenResult opened = platform().open(deviceName);
+  if (opened.handle == serial_platform::kInvalidHandle) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: unable to open port");
+    if (!opened.hint.empty()) ofLogText(LOG_LEVEL_WARNING, opened.hint);
+    return false;
+  }
+  portHandle = opened.handle;
+
+  char commState[64];
+  std::snprintf(commState, sizeof commState, kCommStateFormat, baud);
+  const serial_platform::ConfigureResult configured = platform().configure(portHandle, baud);
+  if (!configured.speedAccepted)
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: unable to build comm dcb; (%s)", commState);
+  if (!configured.stateApplied) ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't set comm state");
+
+  portOpen = true;
+  return true;
+}
+
+void ofSerial::closePort() {
+  if (!portOpen) return;
+  platform().close(portHandle);
+  portHandle = serial_platform::kInvalidHandle;
+  portOpen = false;
+}
+
+int ofSerial::sendBytes(const unsigned char* buffer, int length) {
+  if (!portOpen) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: serial not inited");
+    return -1;
+  }
+  const size_t count = length > 0 && buffer != nullptr ? static_cast<size_t>(length) : 0;
+  const long written = platform().write(portHandle, buffer, count);
+  if (written < 0) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't write to com port");
+    return -1;
+  }
+  ofLogMessage(LOG_LEVEL_VERBOSE, "ofSerial: numWritten %i", static_cast<int>(written));
+  return static_cast<int>(written);
+}
+
+int ofSerial::receiveBytes(unsigned char* buffer, int length) {
+  if (!portOpen) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: serial not inited");
+    return -1;
+  }
+  const size_t count = length > 0 && buffer != nullptr ? static_cast<size_t>(length) : 0;
+  const long read = platform().read(portHandle, buffer, count);
+  if (read < 0) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: trouble reading from port");
+    return -1;
+  }
+  return static_cast<int>(read);
+}
+
+bool ofSerial::sendOneByte(unsigned char byte) {
+  if (!portOpen) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: serial not inited");
+    return false;
+  }
+  const long written = platform().write(portHandle, &byte, 1);
+  if (written < 0) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't write to com port");
+    return false;
+  }
+  ofLogMessage(LOG_LEVEL_VERBOSE, "ofSerial: written byte");
+  return written == 1;
+}
+
+int ofSerial::receiveOneByte() {
+  if (!portOpen) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: serial not inited");
+    return -1;
+  }
+  unsigned char byte = 0;
+  if (platform().read(portHandle, &byte, 1) < 0) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: trouble reading from port");
+    return -1;
+  }
+  return byte;
+}
+
+void ofSerial::discardBuffers(bool discardInput, bool discardOutput) {
+  if (!portOpen) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: serial not inited");
+    return;
+  }
+  if (discardInput || discardOutput) platform().purge(portHandle, discardInput, discardOutput);
+}
+
+int ofSerial::bytesWaiting() {
+  if (!portOpen) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: serial not inited");
+    return -1;
+  }
+  if (portHandle == serial_platform::kInvalidHandle) return 0;
+  const int queued = platform().queued(portHandle);
+  return queued < 0 ? 0 : queued;
+}
+
+const char* ofSerial::deviceShortName(int index) const {
+  return index >= 0 && index < deviceCount ? deviceShortNames[index].data() : "";
+}
+
+const char* ofSerial::deviceFriendlyName(int index) const {
+  return index >= 0 && index < deviceCount ? deviceFriendlyNames[index].data() : "";
+}
