@@ -1,8 +1,7 @@
 // Signed simplex noise in one to four dimensions, and the same scaled to about 0..1.
 // The functions read constant tables only: they allocate nothing and may run on any
-// thread. Noise repeats every 256 units along each axis. Coordinates of magnitude 2^29
-// or more (where a float no longer holds fractions worth sampling) and not-a-number give
-// 0, which keeps the cell arithmetic inside int.
+// thread. 1D noise repeats every 256 units. Coordinates of magnitude 2^29 or more (where
+// floats lie 64 apart) and not-a-number give 0, which keeps the cell arithmetic in int.
 #pragma once
 
 // Roughly -1 to 1; 0 at every whole number in 1D.
