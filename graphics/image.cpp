@@ -106,15 +106,27 @@ FIBITMAP* replaceBitmap(FIBITMAP* bitmap, FIBITMAP* converted) {
   return converted;
 }
 
-// Brings a freshly read bitmap to 8-bit gray, 24-bit or 32-bit; NULL when that is not
-// possible (the input is unloaded either way when it is replaced).
-FIBITMAP* toStoreLayout(FIBITMAP* bitmap) {
-  // 16-bit gray, 48/64-bit color and float images are not plain bitmaps: the 24-bit
-  // conversion returns NULL for them, so bring them to 8 bits per channel first.
-  if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
-    bitmap = replaceBitmap(bitmap, FreeImage_ConvertToStandardType(bitmap, TRUE));
-    if (!bitmap) return nullptr;
+// Brings bitmaps with more than 8 bits per channel, or float channels, to plain 8-bit
+// bitmaps: the 24-bit conversion returns NULL for them. NULL when that is not possible.
+FIBITMAP* toPlainBitmap(FIBITMAP* bitmap) {
+  switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_BITMAP: return bitmap;
+    case FIT_UINT16: return replaceBitmap(bitmap, FreeImage_ConvertTo8Bits(bitmap));  // high byte
+    case FIT_RGB16: return replaceBitmap(bitmap, FreeImage_ConvertTo24Bits(bitmap));
+    case FIT_RGBA16: return replaceBitmap(bitmap, FreeImage_ConvertTo32Bits(bitmap));
+    case FIT_RGBF:
+    case FIT_RGBAF:
+      return replaceBitmap(bitmap, FreeImage_ToneMapping(bitmap, FITMO_DRAGO03, 0, 0));
+    default:  // other gray types: scaled linearly from their own range to 0-255
+      return replaceBitmap(bitmap, FreeImage_ConvertToStandardType(bitmap, TRUE));
   }
+}
+
+// Brings a freshly read bitmap to 8-bit gray, 24-bit or 32-bit; NULL when that is not
+// possible. The input is unloaded whenever it is replaced.
+FIBITMAP* toStoreLayout(FIBITMAP* bitmap) {
+  bitmap = toPlainBitmap(bitmap);
+  if (!bitmap) return nullptr;
   unsigned bits = FreeImage_GetBPP(bitmap);
   bool keep = bits == 24 || bits == 32 ||
               (bits == 8 && FreeImage_GetColorType(bitmap) != FIC_PALETTE);

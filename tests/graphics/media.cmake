@@ -1,3 +1,4 @@
 # Textures, images, fonts, glyph outlines and the image library lifetime.
 pinpanel_add_test(graphics_outline_test SOURCES glyph_outline_test.cpp LIBS graphics)
 pinpanel_add_test(graphics_texture_test SOURCES texture_test.cpp LIBS graphics)
+pinpanel_add_test(graphics_image_test SOURCES image_test.cpp LIBS graphics FreeImage::FreeImage)

@@ -1,0 +1,433 @@
+// Images through the real image library: fixtures of every file kind written by the test
+// itself, the layouts they load as, save round trips, screen capture, conversions and the
+// texture kept in step, read back from the window where drawing matters.
+#include "graphics/image.h"
+
+#include <FreeImage.h>
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "graphics/image_library.h"
+#include "graphics/primitives.h"
+#include "graphics/style.h"
+#include "tests/graphics/media_fixture.h"
+
+namespace {
+
+using drawtest::DrawTest;
+using mediatest::inkBox;
+using mediatest::logOf;
+using mediatest::ScratchDir;
+using testsupport::readPixel;
+using testsupport::Rgba;
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr int kW = 4, kH = 3;  // fixture size
+
+class ImageTest : public DrawTest {
+ protected:
+  void SetUp() override {
+    DrawTest::SetUp();
+    ofStartImageLibrary();
+  }
+  ScratchDir dir;
+};
+
+// ---- Fixture files --------------------------------------------------------------------
+
+// Saves a bitmap the test built and frees it; returns the path.
+std::string writeBitmap(const ScratchDir& dir, const std::string& name, FIBITMAP* bitmap,
+                        FREE_IMAGE_FORMAT format) {
+  std::string path = dir.file(name);
+  EXPECT_TRUE(FreeImage_Save(format, bitmap, path.c_str(), 0)) << name;
+  FreeImage_Unload(bitmap);
+  return path;
+}
+
+// Library rows run bottom up; fixtures are described top row first.
+unsigned rowFromTop(int y) { return unsigned(kH - 1 - y); }
+
+FIBITMAP* colorBitmap(int bits) {
+  FIBITMAP* b = FreeImage_Allocate(kW, kH, bits);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      RGBQUAD c{};
+      c.rgbRed = BYTE(x == 0 && y == 0 ? 200 : 10 * x);
+      c.rgbGreen = BYTE(x == 0 && y == 0 ? 100 : 20 * y);
+      c.rgbBlue = BYTE(x == 0 && y == 0 ? 50 : 5);
+      c.rgbReserved = BYTE(x == 0 && y == 0 ? 128 : 255);
+      FreeImage_SetPixelColor(b, unsigned(x), rowFromTop(y), &c);
+    }
+  }
+  return b;
+}
+
+// An indexed bitmap: index 1 at the top-left corner, 0 elsewhere.
+FIBITMAP* indexedBitmap(int bits, RGBQUAD zero, RGBQUAD one) {
+  FIBITMAP* b = FreeImage_Allocate(kW, kH, bits);
+  RGBQUAD* palette = FreeImage_GetPalette(b);
+  palette[0] = zero;
+  palette[1] = one;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      BYTE index = (x == 0 && y == 0) ? 1 : 0;
+      FreeImage_SetPixelIndex(b, unsigned(x), rowFromTop(y), &index);
+    }
+  return b;
+}
+
+FIBITMAP* grayBitmap() {
+  FIBITMAP* b = FreeImage_Allocate(kW, kH, 8);
+  RGBQUAD* palette = FreeImage_GetPalette(b);
+  for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      BYTE value = (x == 0 && y == 0) ? 77 : BYTE(x * 60 + y);
+      FreeImage_SetPixelIndex(b, unsigned(x), rowFromTop(y), &value);
+    }
+  return b;
+}
+
+// A bitmap of a non-standard type; `set(line, x, isTopLeft)` fills one pixel.
+template <typename Pixel>
+FIBITMAP* typedBitmap(FREE_IMAGE_TYPE type, const std::function<void(Pixel&, bool)>& set) {
+  FIBITMAP* b = FreeImage_AllocateT(type, kW, kH);
+  for (int y = 0; y < kH; ++y) {
+    Pixel* line = reinterpret_cast<Pixel*>(FreeImage_GetScanLine(b, int(rowFromTop(y))));
+    for (int x = 0; x < kW; ++x) set(line[x], x == 0 && y == 0);
+  }
+  return b;
+}
+
+struct KindCase {
+  const char* name;
+  std::function<std::string(const ScratchDir&)> write;
+  int kind;
+  int bits;
+  Bytes firstPixel;  // empty: not checked
+};
+
+std::vector<KindCase> kindCases() {
+  const RGBQUAD black{0, 0, 0, 0}, white{255, 255, 255, 0};
+  const RGBQUAD olive{30, 20, 10, 0}, teal{60, 50, 40, 0};  // blue, green, red
+  return {
+      {"24-bit RGB", [](auto& d) { return writeBitmap(d, "rgb.png", colorBitmap(24), FIF_PNG); },
+       IMAGE_RGB, 24, {200, 100, 50}},
+      {"32-bit RGBA", [](auto& d) { return writeBitmap(d, "rgba.png", colorBitmap(32), FIF_PNG); },
+       IMAGE_RGBA, 32, {200, 100, 50, 128}},
+      {"8-bit paletted",
+       [=](auto& d) { return writeBitmap(d, "pal8.png", indexedBitmap(8, teal, olive), FIF_PNG); },
+       IMAGE_RGB, 24, {10, 20, 30}},
+      {"4-bit paletted",
+       [=](auto& d) { return writeBitmap(d, "pal4.png", indexedBitmap(4, teal, olive), FIF_PNG); },
+       IMAGE_RGB, 24, {10, 20, 30}},
+      {"8-bit gray", [](auto& d) { return writeBitmap(d, "gray.png", grayBitmap(), FIF_PNG); },
+       IMAGE_GRAY, 8, {77}},
+      {"1-bit",
+       [=](auto& d) { return writeBitmap(d, "mono.png", indexedBitmap(1, black, white), FIF_PNG); },
+       IMAGE_RGB, 24, {255, 255, 255}},
+      {"16-bit gray",
+       [](auto& d) {
+         return writeBitmap(d, "gray16.png",
+                            typedBitmap<unsigned short>(
+                                FIT_UINT16, [](unsigned short& p, bool tl) { p = tl ? 0x4D00 : 0xFFFF; }),
+                            FIF_PNG);
+       },
+       IMAGE_GRAY, 8, {77}},
+      {"48-bit RGB",
+       [](auto& d) {
+         return writeBitmap(d, "rgb16.png",
+                            typedBitmap<FIRGB16>(FIT_RGB16,
+                                                 [](FIRGB16& p, bool tl) {
+                                                   p.red = tl ? 0xC800 : 0;
+                                                   p.green = tl ? 0x6400 : 0;
+                                                   p.blue = tl ? 0x3200 : 0;
+                                                 }),
+                            FIF_PNG);
+       },
+       IMAGE_RGB, 24, {200, 100, 50}},
+      {"64-bit RGBA",
+       [](auto& d) {
+         return writeBitmap(d, "rgba16.png",
+                            typedBitmap<FIRGBA16>(FIT_RGBA16,
+                                                  [](FIRGBA16& p, bool tl) {
+                                                    p.red = tl ? 0xC800 : 0;
+                                                    p.green = tl ? 0x6400 : 0;
+                                                    p.blue = tl ? 0x3200 : 0;
+                                                    p.alpha = tl ? 0x8000 : 0xFFFF;
+                                                  }),
+                            FIF_PNG);
+       },
+       IMAGE_RGBA, 32, {200, 100, 50, 128}},
+      {"float gray",
+       [](auto& d) {
+         return writeBitmap(
+             d, "gray.pfm",
+             typedBitmap<float>(FIT_FLOAT, [](float& p, bool tl) { p = tl ? 0.0f : 1.0f; }),
+             FIF_PFM);
+       },
+       IMAGE_GRAY, 8, {0}},
+      {"float RGB",
+       [](auto& d) {
+         return writeBitmap(d, "rgb.hdr",
+                            typedBitmap<FIRGBF>(FIT_RGBF,
+                                                [](FIRGBF& p, bool tl) {
+                                                  p.red = tl ? 1.0f : 0.5f;
+                                                  p.green = p.blue = 0.25f;
+                                                }),
+                            FIF_HDR);
+       },
+       IMAGE_RGB, 24, {}},
+  };
+}
+
+Bytes bytesOf(ofImage& img) {
+  const ofPixelStore& s = img.pixelStore();
+  const unsigned char* p = img.getPixelData();
+  return Bytes(p, p + size_t(s.width) * s.height * s.pixelBytes);
+}
+
+// ---- Loading --------------------------------------------------------------------------
+
+TEST_F(ImageTest, EveryFileKindLoadsAsOneOfTheThreeLayouts) {
+  for (const KindCase& k : kindCases()) {
+    std::string path = k.write(dir);
+    ofImage img;
+    ASSERT_TRUE(img.load(path)) << k.name;
+    EXPECT_EQ(img.kind(), k.kind) << k.name;
+    EXPECT_EQ(img.bitsPerPixel(), k.bits) << k.name;
+    EXPECT_EQ(img.width(), kW) << k.name;
+    EXPECT_EQ(img.height(), kH) << k.name;
+    if (!k.firstPixel.empty()) {
+      Bytes first(img.getPixelData(), img.getPixelData() + k.firstPixel.size());
+      EXPECT_EQ(first, k.firstPixel) << k.name;
+    }
+    ofTextureInfo tex = img.getTextureReference().getTextureData();
+    EXPECT_TRUE(tex.hasStorage) << k.name;
+    EXPECT_EQ(tex.dataWidth, kW) << k.name;
+  }
+}
+
+TEST_F(ImageTest, UnreadableFilesLeaveTheImageAsItWas) {
+  std::string good = writeBitmap(dir, "good.png", colorBitmap(24), FIF_PNG);
+  std::ifstream in(good, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto write = [&](const std::string& name, const std::string& data) {
+    std::ofstream(dir.file(name), std::ios::binary) << data;
+    return dir.file(name);
+  };
+  const std::string files[] = {
+      dir.file("missing.png"),
+      write("truncated.png", content.substr(0, content.size() / 2)),
+      write("header-only.png", content.substr(0, 8)),
+      write("garbage.png", std::string(300, '\x5a')),
+      write("empty.png", ""),
+      write("unknown.xyz", "not an image"),
+  };
+  ofImage img;
+  ASSERT_TRUE(img.load(good));
+  const Bytes before = bytesOf(img);
+  for (const std::string& f : files) {
+    EXPECT_EQ(logOf([&] { EXPECT_FALSE(img.load(f)) << f; }), "") << f;
+    EXPECT_EQ(img.kind(), IMAGE_RGB) << f;
+    EXPECT_EQ(bytesOf(img), before) << f;
+  }
+}
+
+// ---- Saving ---------------------------------------------------------------------------
+
+TEST_F(ImageTest, SaveRoundTripKeepsTheBytes) {
+  const Bytes gray = {0, 40, 80, 120, 160, 200};
+  const Bytes rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+  Bytes rgba;
+  for (int i = 0; i < 6; ++i) rgba.insert(rgba.end(), {BYTE(i * 40), 7, BYTE(255 - i), BYTE(i * 50)});
+  struct Case {
+    int kind;
+    const Bytes* pixels;
+  } cases[] = {{IMAGE_GRAY, &gray}, {IMAGE_RGB, &rgb}, {IMAGE_RGBA, &rgba}};
+  for (const Case& k : cases) {
+    ofImage img;
+    img.setFromPixels(k.pixels->data(), 3, 2, k.kind);
+    std::string path = dir.file("round" + std::to_string(k.kind) + ".png");
+    img.save(path);
+    EXPECT_EQ(bytesOf(img), *k.pixels) << "kind " << k.kind << ": the image's own bytes";
+    ofImage back;
+    ASSERT_TRUE(back.load(path)) << "kind " << k.kind;
+    EXPECT_EQ(back.kind(), k.kind);
+    EXPECT_EQ(bytesOf(back), *k.pixels) << "kind " << k.kind << ": the file's bytes";
+  }
+}
+
+TEST_F(ImageTest, SaveUsesTheFormatOfAnExistingFileAndNeedsPixels) {
+  std::string path = writeBitmap(dir, "photo.png", colorBitmap(24), FIF_JPEG);
+  ofImage img;
+  ASSERT_TRUE(img.load(path));
+  img.save(path);
+  EXPECT_EQ(FreeImage_GetFileType(path.c_str(), 0), FIF_JPEG);
+
+  ofImage empty;
+  EXPECT_EQ(logOf([&] { empty.save(dir.file("nothing.png")); }),
+            "OF_ERROR: error saving image - pixels aren't allocated\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("nothing.png")));
+}
+
+// ---- Pixels ---------------------------------------------------------------------------
+
+TEST_F(ImageTest, BadKindsAreRefused) {
+  ofImage img;
+  EXPECT_EQ(logOf([&] { img.allocate(10, 10, 7); }),
+            "OF_ERROR: error = bad imageType in ofImage::allocate\n");
+  EXPECT_EQ(img.kind(), IMAGE_NONE);
+  EXPECT_FALSE(img.pixelStore().hasData);
+
+  const Bytes source(300, 1);
+  std::string log = logOf([&] { img.setFromPixels(source.data(), 10, 10, IMAGE_NONE); });
+  EXPECT_NE(log.find("OF_ERROR: error = bad imageType in ofImage::setFromPixels\n"),
+            std::string::npos);
+  EXPECT_FALSE(img.pixelStore().hasData);
+
+  img.allocate(2, 2, IMAGE_RGB);
+  EXPECT_EQ(logOf([&] { img.changeType(9); }),
+            "OF_ERROR: error = bad imageType in ofImage::changeType\n");
+  EXPECT_EQ(img.kind(), IMAGE_RGB);
+}
+
+TEST_F(ImageTest, SetFromPixelsSwapsBlueFirstSources) {
+  struct Case {
+    int kind;
+    Bytes source, rgbFirst;
+  } cases[] = {
+      {IMAGE_RGB, {1, 2, 3, 4, 5, 6}, {3, 2, 1, 6, 5, 4}},
+      {IMAGE_RGBA, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 4, 7, 6, 5, 8}},
+      {IMAGE_GRAY, {1, 2}, {1, 2}},
+  };
+  for (const Case& k : cases) {
+    ofImage img;
+    img.setFromPixels(k.source.data(), 2, 1, k.kind, false);
+    EXPECT_EQ(bytesOf(img), k.rgbFirst) << "kind " << k.kind;
+    img.setFromPixels(k.source.data(), 2, 1, k.kind, true);
+    EXPECT_EQ(bytesOf(img), k.source) << "kind " << k.kind;
+  }
+}
+
+TEST_F(ImageTest, CaptureScreenPutsTheTopRowFirst) {
+  ofSetDrawColor(255, 0, 0);
+  ofDrawRect(0, 0, 800, 10);
+  ofSetDrawColor(0, 0, 255);
+  ofDrawRect(0, 590, 800, 10);
+  ofSetDrawColor(0, 255, 0);
+  ofDrawRect(100, 50, 5, 5);
+  ofSetDrawColor(255, 255, 255);
+
+  ofImage shot;
+  shot.captureScreen(0, 0, 800, 600);
+  ASSERT_EQ(shot.kind(), IMAGE_RGB);
+  const unsigned char* p = shot.getPixelData();
+  EXPECT_EQ(Bytes(p, p + 3), (Bytes{255, 0, 0}));
+  const size_t last = size_t(599) * 800 * 3;
+  EXPECT_EQ(Bytes(p + last, p + last + 3), (Bytes{0, 0, 255}));
+
+  // A smaller region of a different size: the store follows it.
+  shot.captureScreen(100, 50, 10, 10);
+  EXPECT_EQ(shot.width(), 10);
+  p = shot.getPixelData();
+  EXPECT_EQ(Bytes(p, p + 3), (Bytes{0, 255, 0}));
+  EXPECT_EQ(Bytes(p + 5 * 3, p + 6 * 3), (Bytes{0, 0, 0}));
+  EXPECT_EQ(Bytes(p + 5 * 30, p + 5 * 30 + 3), (Bytes{0, 0, 0}));
+}
+
+TEST_F(ImageTest, ChangeTypeConvertsAndKeepsTheTextureInStep) {
+  const Bytes rgb = {255, 0, 0, 0, 0, 255};  // red, blue
+  ofImage img;
+  img.setFromPixels(rgb.data(), 2, 1, IMAGE_RGB);
+
+  img.changeType(IMAGE_RGBA);
+  EXPECT_EQ(img.kind(), IMAGE_RGBA);
+  EXPECT_EQ(bytesOf(img), (Bytes{255, 0, 0, 255, 0, 0, 255, 255}));
+  EXPECT_EQ(img.getTextureReference().getTextureData().internalFormat, GL_RGBA);
+
+  img.changeType(IMAGE_RGB);  // fewer channels: the RGBA texture stays, RGB data goes in
+  EXPECT_EQ(bytesOf(img), rgb);
+  ofTextureInfo tex = img.getTextureReference().getTextureData();
+  EXPECT_EQ(tex.internalFormat, GL_RGBA);
+  EXPECT_EQ(tex.uploadFormat, unsigned(GL_RGB));
+
+  // Gray weighs red more than blue, whatever order the library keeps channels in.
+  img.changeType(IMAGE_GRAY);
+  ASSERT_EQ(img.kind(), IMAGE_GRAY);
+  Bytes gray = bytesOf(img);
+  EXPECT_NEAR(gray[0], 54, 2);  // 0.2126 x 255
+  EXPECT_NEAR(gray[1], 18, 2);  // 0.0722 x 255
+
+  img.changeType(IMAGE_RGB);
+  EXPECT_EQ(bytesOf(img), (Bytes{gray[0], gray[0], gray[0], gray[1], gray[1], gray[1]}));
+  EXPECT_EQ(img.getTextureReference().getTextureData().internalFormat, GL_RGB);
+}
+
+TEST_F(ImageTest, ResizeKeepsKindAndChannelOrder) {
+  Bytes rgb;
+  for (int i = 0; i < kW * kH; ++i) rgb.insert(rgb.end(), {200, 100, 50});
+  ofImage img;
+  img.setFromPixels(rgb.data(), kW, kH, IMAGE_RGB);
+  img.resize(8, 6);
+  EXPECT_EQ(img.width(), 8);
+  EXPECT_EQ(img.height(), 6);
+  EXPECT_EQ(img.kind(), IMAGE_RGB);
+  EXPECT_EQ(Bytes(img.getPixelData(), img.getPixelData() + 3), (Bytes{200, 100, 50}));
+  EXPECT_EQ(img.getTextureReference().getTextureData().dataWidth, 8);
+}
+
+// ---- Drawing, copies and release ------------------------------------------------------
+
+TEST_F(ImageTest, DrawnImageCoversItsSizeUnlessTheTextureIsOff) {
+  std::string path = writeBitmap(dir, "rgb.png", colorBitmap(24), FIF_PNG);
+  ofImage img;
+  ASSERT_TRUE(img.load(path));
+  img.drawAt(0, 0);
+  EXPECT_EQ(readPixel(0, 0), (Rgba{200, 100, 50, 255}));
+  mediatest::InkBox box = inkBox(0, 0, 20, 20);
+  EXPECT_EQ(box.right, kW - 1);
+  EXPECT_EQ(box.bottom, kH - 1);
+
+  testsupport::clearTo(0, 0, 0);
+  img.enableTexture(false);
+  img.drawAt(0, 0);
+  EXPECT_TRUE(inkBox(0, 0, 20, 20).empty());
+  img.release();
+  EXPECT_TRUE(img.textureEnabled());
+  EXPECT_EQ(img.kind(), IMAGE_NONE);
+  EXPECT_EQ(img.getPixelData(), nullptr);
+}
+
+TEST_F(ImageTest, CopiesOwnTheirPixelsAndTexture) {
+  const Bytes rgb = {1, 2, 3, 4, 5, 6};
+  ofImage a;
+  a.setFromPixels(rgb.data(), 2, 1, IMAGE_RGB);
+  ofImage b(a);
+  EXPECT_EQ(bytesOf(b), rgb);
+  EXPECT_NE(b.getPixelData(), a.getPixelData());
+  EXPECT_NE(b.getTextureReference().getTextureData().textureName,
+            a.getTextureReference().getTextureData().textureName);
+
+  ofImage c;
+  c.allocate(5, 5, IMAGE_GRAY);
+  c = a;
+  EXPECT_EQ(c.kind(), IMAGE_RGB);
+  EXPECT_EQ(bytesOf(c), rgb);
+  ofImage& self = c;
+  c = self;
+  EXPECT_EQ(bytesOf(c), rgb);
+
+  ofImage empty;
+  c = empty;
+  EXPECT_EQ(c.kind(), IMAGE_NONE);
+  EXPECT_EQ(logOf([&] { empty.getTextureReference(); }),
+            "OF_WARNING: ofImage - getTextureReference - texture is not allocated\n");
+}
+
+}  // namespace
