@@ -1,0 +1,374 @@
+// Serial port: the device tables and messages over a fake backend, and the POSIX backend
+// against real pseudo-terminals.
+#include "board/serial.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "support/log.h"
+#include "tests/board/fake_serial.h"
+
+namespace {
+
+using testsupport::FakeSerial;
+
+std::string captured(const std::function<void()>& action) {
+  testing::internal::CaptureStdout();
+  action();
+  return testing::internal::GetCapturedStdout();
+}
+
+constexpr const char* kNotInited = "OF_ERROR: ofSerial: serial not inited\n";
+
+// --- Over the fake backend ---
+
+TEST(SerialNotOpen, EveryTransferLogsAndFails) {
+  FakeSerial fake;
+  ofSerial port;
+  unsigned char buffer[4] = {1, 2, 3, 4};
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int expected;
+  };
+  const Case cases[] = {
+      {"sendBytes", [&] { return port.sendBytes(buffer, 4); }, -1},
+      {"receiveBytes", [&] { return port.receiveBytes(buffer, 4); }, -1},
+      {"sendOneByte", [&] { return port.sendOneByte(5) ? 1 : 0; }, 0},
+      {"receiveOneByte", [&] { return port.receiveOneByte(); }, -1},
+      {"bytesWaiting", [&] { return port.bytesWaiting(); }, -1},
+      {"discardBuffers", [&] { port.discardBuffers(true, true); return 0; }, 0},
+  };
+  for (const Case& c : cases) {
+    int result = 99;
+    EXPECT_EQ(captured([&] { result = c.call(); }), kNotInited) << c.name;
+    EXPECT_EQ(result, c.expected) << c.name;
+  }
+  EXPECT_TRUE(fake.writes.empty());
+  EXPECT_EQ(fake.reads, 0);
+  EXPECT_TRUE(fake.purges.empty());
+  EXPECT_EQ(captured([&] { port.closePort(); }), "");
+  EXPECT_EQ(fake.closes, 0);
+}
+
+TEST(SerialScan, ShortNamesAreCutFromFriendlyNames) {
+  FakeSerial fake;
+  fake.devices = {"USB Serial Port (COM7)", "Bluetooth link", "Modem COM3 without paren",
+                  "Board on /dev/ttyACM0 (COM12)", "Oddly (COM123456789012)"};
+  ofSerial port;
+  port.scanDevices();
+  ASSERT_EQ(port.listedDeviceCount(), 4);
+  EXPECT_STREQ(port.deviceFriendlyName(0), "USB Serial Port (COM7)");
+  EXPECT_STREQ(port.deviceShortName(0), "COM7");
+  // Without "COM" the device is not counted; the next one takes its slot.
+  EXPECT_STREQ(port.deviceFriendlyName(1), "Modem COM3 without paren");
+  EXPECT_STREQ(port.deviceShortName(1), "");
+  EXPECT_STREQ(port.deviceShortName(2), "COM12");
+  EXPECT_STREQ(port.deviceShortName(3), "COM123456");  // cut to 9 characters
+  EXPECT_STREQ(port.deviceShortName(4), "");
+  EXPECT_STREQ(port.deviceShortName(-1), "");
+
+  EXPECT_EQ(captured([&] { port.printDeviceList(); }),
+            "ofSerial: listing devices (4 total)\n"
+            "device 0 -- USB Serial Port (COM7)device 1 -- Modem COM3 without paren"
+            "device 2 -- Board on /dev/ttyACM0 (COM12)device 3 -- Oddly (COM123456789012)");
+}
+
+TEST(SerialScan, TablesHaveFixedLimits) {
+  FakeSerial fake;
+  for (int i = 0; i < 300; ++i) fake.devices.push_back("Port (COM" + std::to_string(i + 1) + ")");
+  // Names are cut to 259 characters: the first loses its "COM" (not counted), the
+  // second its ")" (counted, no short name).
+  fake.devices[0] = std::string(400, 'x') + " (COM1)";
+  fake.devices[1] = "(COM2 " + std::string(300, 'y') + ")";
+  ofSerial port;
+  port.scanDevices();
+  EXPECT_EQ(port.listedDeviceCount(), ofSerial::kMaxDevices);
+  EXPECT_EQ(std::string(port.deviceFriendlyName(0)).size(), 259u);
+  EXPECT_STREQ(port.deviceShortName(0), "");
+  EXPECT_STREQ(port.deviceShortName(1), "COM3");
+  EXPECT_STREQ(port.deviceShortName(255), "COM257");
+
+  fake.listFails = true;
+  port.scanDevices();
+  EXPECT_EQ(port.listedDeviceCount(), 0);
+}
+
+TEST(SerialOpen, ByIndexUsesTheShortName) {
+  FakeSerial fake;
+  ofSerial port;
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort()); }),
+            "OF_ERROR: ofSerial: could not find device 0 - only 0 devices found\n");
+  fake.devices = {"A (COM4)", "B (COM9)"};
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort(2, 9600)); }),
+            "OF_ERROR: ofSerial: could not find device 2 - only 2 devices found\n");
+  EXPECT_TRUE(port.openPort(1, 57600));
+  ASSERT_EQ(fake.opened.size(), 1u);
+  EXPECT_EQ(fake.opened[0], "COM9");
+  EXPECT_EQ(fake.configuredBauds.back(), 57600);
+  EXPECT_TRUE(port.openPort());
+  EXPECT_EQ(fake.opened.back(), "COM4");
+  EXPECT_EQ(fake.configuredBauds.back(), 9600);
+  // Opening again closed the device opened before.
+  EXPECT_EQ(fake.closes, 1);
+}
+
+TEST(SerialOpen, FailuresAreLoggedAndLineFaultsDoNotStopTheOpen) {
+  FakeSerial fake;
+  ofSerial port;
+  fake.openFails = true;
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort("\\\\.\\COM19", 57600)); }),
+            "OF_ERROR: ofSerial: unable to open port\n");
+  fake.openHint = "ofSerial: bind it";
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort("COM19", 57600)); }),
+            "OF_ERROR: ofSerial: unable to open port\nOF_WARNING: ofSerial: bind it\n");
+  EXPECT_FALSE(port.isOpen());
+
+  fake.openFails = false;
+  fake.configureResult = {false, false};
+  EXPECT_EQ(captured([&] { EXPECT_TRUE(port.openPort("COM19", 1234)); }),
+            "OF_ERROR: ofSerial: unable to build comm dcb; (baud=1234 parity=N data=8 stop=1)\n"
+            "OF_ERROR: ofSerial: Can't set comm state\n");
+  EXPECT_TRUE(port.isOpen());
+  EXPECT_TRUE(port.sendOneByte(0x42));
+}
+
+TEST(SerialTransfer, PlatformFailuresAreLogged) {
+  FakeSerial fake;
+  ofSerial port;
+  ASSERT_TRUE(port.openPort("/dev/fake", 57600));
+  unsigned char buffer[3] = {1, 2, 3};
+
+  fake.writeFails = true;
+  EXPECT_EQ(captured([&] { EXPECT_EQ(port.sendBytes(buffer, 3), -1); }),
+            "OF_ERROR: ofSerial: Can't write to com port\n");
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.sendOneByte(1)); }),
+            "OF_ERROR: ofSerial: Can't write to com port\n");
+  fake.readFails = true;
+  EXPECT_EQ(captured([&] { EXPECT_EQ(port.receiveBytes(buffer, 3), -1); }),
+            "OF_ERROR: ofSerial: trouble reading from port\n");
+  EXPECT_EQ(captured([&] { EXPECT_EQ(port.receiveOneByte(), -1); }),
+            "OF_ERROR: ofSerial: trouble reading from port\n");
+  fake.queuedFails = true;
+  EXPECT_EQ(port.bytesWaiting(), 0);
+
+  fake.writeFails = fake.readFails = false;
+  ofSetLogThreshold(LOG_LEVEL_VERBOSE);
+  const std::string out = captured([&] {
+    EXPECT_EQ(port.sendBytes(buffer, 3), 3);
+    EXPECT_TRUE(port.sendOneByte(9));
+  });
+  ofSetLogThreshold(LOG_LEVEL_WARNING);
+  EXPECT_EQ(out, "OF_VERBOSE: ofSerial: numWritten 3\nOF_VERBOSE: ofSerial: written byte\n");
+  // One platform write per call.
+  ASSERT_EQ(fake.writes.size(), 2u);
+  EXPECT_EQ(fake.writes[1], std::vector<unsigned char>{9});
+
+  const std::pair<bool, bool> flags[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (auto f : flags) port.discardBuffers(f.first, f.second);
+  EXPECT_EQ(fake.purges, (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {false, true}}));
+}
+
+// --- POSIX backend on pseudo-terminals ---
+
+class PtySerial : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[PATH_MAX] = {0};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    path = name;
+    termios t{};
+    tcgetattr(master, &t);
+    cfmakeraw(&t);
+    tcsetattr(master, TCSANOW, &t);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  }
+  void TearDown() override {
+    close(master);
+    close(slave);
+  }
+
+  int masterQueued() {
+    int n = -1;
+    ioctl(master, FIONREAD, &n);
+    return n;
+  }
+  bool waitMasterQueued(int n) {
+    for (int i = 0; i < 1000 && masterQueued() < n; ++i) usleep(1000);
+    return masterQueued() >= n;
+  }
+  // Waits (briefly) until the port sees n queued bytes.
+  bool waitQueued(ofSerial& port, int n) {
+    for (int i = 0; i < 1000; ++i) {
+      if (port.bytesWaiting() >= n) return true;
+      usleep(1000);
+    }
+    return false;
+  }
+
+  int master = -1;
+  int slave = -1;  // kept open so the slave's settings outlive the port's close
+  std::string path;
+};
+
+TEST_F(PtySerial, OpensRawEightNOneWithReadsThatNeverWait) {
+  ofSerial port;
+  ASSERT_TRUE(port.openPort(path, 57600));
+  termios t{};
+  ASSERT_EQ(tcgetattr(slave, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), B57600);
+  EXPECT_EQ(cfgetispeed(&t), B57600);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  EXPECT_EQ(t.c_cc[VMIN], 0);
+  EXPECT_EQ(t.c_cc[VTIME], 0);
+
+  unsigned char buffer[8];
+  EXPECT_EQ(port.receiveOneByte(), 0);
+  EXPECT_EQ(port.receiveBytes(buffer, 8), 0);
+  EXPECT_EQ(port.bytesWaiting(), 0);
+}
+
+TEST_F(PtySerial, BytesTravelBothWays) {
+  ofSerial port;
+  ASSERT_TRUE(port.openPort(path, 57600));
+  // Each byte goes to the device as its own write: nothing is held back.
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(port.sendOneByte(static_cast<unsigned char>(0xF0 + i)));
+    EXPECT_TRUE(waitMasterQueued(i));
+    EXPECT_EQ(masterQueued(), i);
+  }
+  const unsigned char more[] = {0x00, 0x0A, 0x0D, 0x11, 0x13};  // no translation, no flow control
+  EXPECT_EQ(port.sendBytes(more, 5), 5);
+  ASSERT_TRUE(waitMasterQueued(8));
+  unsigned char got[16] = {0};
+  ASSERT_EQ(read(master, got, sizeof got), 8);
+  EXPECT_EQ(std::vector<unsigned char>(got, got + 8),
+            (std::vector<unsigned char>{0xF1, 0xF2, 0xF3, 0x00, 0x0A, 0x0D, 0x11, 0x13}));
+
+  const unsigned char from[] = {0x90, 0x00, 0x0D, 0x7F};
+  ASSERT_EQ(write(master, from, 4), 4);
+  ASSERT_TRUE(waitQueued(port, 4));
+  EXPECT_EQ(port.bytesWaiting(), 4);
+  EXPECT_EQ(port.receiveOneByte(), 0x90);
+  EXPECT_EQ(port.receiveOneByte(), 0x00);
+  unsigned char rest[8];
+  EXPECT_EQ(port.receiveBytes(rest, 8), 2);
+  EXPECT_EQ(rest[0], 0x0D);
+  EXPECT_EQ(rest[1], 0x7F);
+  EXPECT_EQ(port.bytesWaiting(), 0);
+
+  ASSERT_EQ(write(master, from, 4), 4);
+  ASSERT_TRUE(waitQueued(port, 4));
+  port.discardBuffers(true, false);
+  EXPECT_EQ(port.bytesWaiting(), 0);
+}
+
+TEST_F(PtySerial, SecondOpenerIsRefused) {
+  ofSerial first, second;
+  ASSERT_TRUE(first.openPort(path, 57600));
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(second.openPort(path, 57600)); }),
+            "OF_ERROR: ofSerial: unable to open port\n");
+  first.closePort();
+  EXPECT_TRUE(second.openPort(path, 57600));
+}
+
+TEST_F(PtySerial, SettingsFoundAtOpenAreRestoredAtClose) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  before.c_lflag |= ICANON | ECHO;
+  before.c_cc[VMIN] = 1;
+  before.c_cc[VTIME] = 5;
+  cfsetispeed(&before, B9600);
+  cfsetospeed(&before, B9600);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  {
+    ofSerial port;
+    ASSERT_TRUE(port.openPort(path, 115200));
+    termios during{};
+    tcgetattr(slave, &during);
+    EXPECT_EQ(cfgetospeed(&during), B115200);
+  }  // destruction closes the port
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cc[VMIN], 1);
+  EXPECT_EQ(after.c_cc[VTIME], 5);
+  EXPECT_EQ(cfgetospeed(&after), B9600);
+}
+
+TEST_F(PtySerial, RefusedSpeedIsReportedAndTheOpenGoesOn) {
+  ofSerial port;
+  bool opened = false;
+  EXPECT_EQ(captured([&] { opened = port.openPort(path, 12345); }),
+            "OF_ERROR: ofSerial: unable to build comm dcb; (baud=12345 parity=N data=8 stop=1)\n");
+  ASSERT_TRUE(opened);
+  termios t{};
+  tcgetattr(slave, &t);
+  EXPECT_EQ(t.c_lflag & ICANON, 0u);  // the rest of the set-up still applies
+  EXPECT_TRUE(port.sendOneByte(1));
+}
+
+TEST_F(PtySerial, ComNamesOpenThroughTheEnvironment) {
+  ASSERT_EQ(setenv("COM19", path.c_str(), 1), 0);
+  for (const char* name : {"\\\\.\\COM19", "COM19", "com19"}) {
+    ofSerial port;
+    EXPECT_TRUE(port.openPort(name, 57600)) << name;
+    EXPECT_TRUE(port.sendOneByte(0x55));
+  }
+  unsigned char got[4];
+  EXPECT_EQ(read(master, got, sizeof got), 3);
+
+  // The bound device is listed under its COM name.
+  ofSerial lister;
+  lister.scanDevices();
+  bool listed = false;
+  for (int i = 0; i < lister.listedDeviceCount(); ++i)
+    listed = listed || std::string(lister.deviceFriendlyName(i)) == "Serial device on " + path + " (COM19)";
+  EXPECT_TRUE(listed);
+}
+
+TEST(SerialComNames, UnboundNamesSayHowToBindThem) {
+  unsetenv("COM250");
+  ofSerial port;
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort("\\\\.\\COM250", 57600)); }),
+            "OF_ERROR: ofSerial: unable to open port\n"
+            "OF_WARNING: ofSerial: COM250 has no device; bind one in the environment, e.g. "
+            "COM250=/dev/ttyACM0\n");
+  setenv("COM251", "/nonexistent/ttyACM9", 1);
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort("COM251", 57600)); }),
+            "OF_ERROR: ofSerial: unable to open port\n"
+            "OF_WARNING: ofSerial: COM251 is bound to /nonexistent/ttyACM9, which does not exist\n");
+  // Other names are paths: no hint.
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort("/nonexistent/ttyACM9", 57600)); }),
+            "OF_ERROR: ofSerial: unable to open port\n");
+}
+
+TEST(SerialComNames, FilesThatAreNotTerminalsAreRefused) {
+  char name[] = "/tmp/serial-test-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ofSerial port;
+  EXPECT_FALSE(port.openPort(name, 57600));
+  unlink(name);
+}
+
+}  // namespace
