@@ -54,6 +54,16 @@ int countKind(const std::vector<Primitive>& prims, Primitive::Kind kind) {
   return n;
 }
 
+// Whether any pixel in the inclusive box is not black.
+bool anyLit(int x0, int x1, int y0, int y1) {
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      if (!(readPixel(x, y) == kBlack)) return true;
+    }
+  }
+  return false;
+}
+
 bool near(Vertex v, float x, float y) {
   return std::fabs(v.x - x) < 0.05f && std::fabs(v.y - y) < 0.05f;
 }
@@ -121,10 +131,11 @@ TEST_F(ShapesTest, NonOddOutlineIsTheBoundaryOfTheRegion) {
   ofShapeNextContour(true);
   squareContour(125, 125, 50);
   ofShapeEnd(true);
-  EXPECT_EQ(readPixel(125, 150), kBlack);  // inner edges are gone
-  EXPECT_EQ(readPixel(149, 125), kBlack);
-  EXPECT_FALSE(readPixel(100, 125) == kBlack);  // outer edges stay
-  EXPECT_FALSE(readPixel(174, 160) == kBlack);
+  // Edges on pixel boundaries light the column or row on either side.
+  EXPECT_FALSE(anyLit(124, 126, 128, 147));  // inner edges are gone
+  EXPECT_FALSE(anyLit(128, 147, 149, 151));
+  EXPECT_TRUE(anyLit(99, 101, 125, 125));    // outer edges stay
+  EXPECT_TRUE(anyLit(174, 176, 160, 160));
 }
 
 struct NestedCase {
@@ -158,21 +169,27 @@ INSTANTIATE_TEST_SUITE_P(
                       NestedCase{"NonZeroOppositeDirection", POLY_WINDING_NONZERO, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ShapesTest, FigureEightCombinesOnceAndFreesTheNewVertex) {
-  const long before = ofShapeInspect().combineCalls;
-  ofShapeBegin();
-  ofShapeVertex(100, 100);
-  ofShapeVertex(200, 200);
-  ofShapeVertex(200, 100);
-  ofShapeVertex(100, 200);
-  ofShapeEnd(true);
-  const ofShapeStats after = ofShapeInspect();
-  EXPECT_EQ(after.combineCalls - before, 1);
-  EXPECT_EQ(after.combinedCount, 0);
-  EXPECT_EQ(readPixel(150, 110), kWhite);  // both lobes
-  EXPECT_EQ(readPixel(150, 190), kWhite);
-  EXPECT_EQ(readPixel(110, 150), kBlack);  // not the sides
-  EXPECT_EQ(readPixel(190, 150), kBlack);
+// The crossing makes one new vertex. Closing the contour explicitly adds a vertex on top of
+// the first one, which the tessellator merges through the same callback.
+TEST_F(ShapesTest, FigureEightCombinesAtTheCrossingAndFreesTheNewVertex) {
+  for (auto [close, combines] : {std::pair{false, 1L}, {true, 2L}}) {
+    SCOPED_TRACE(close ? "closed" : "open");
+    testsupport::clearTo(0, 0, 0);
+    const long before = ofShapeInspect().combineCalls;
+    ofShapeBegin();
+    ofShapeVertex(100, 100);  // lobes left and right, crossing at (150, 150)
+    ofShapeVertex(200, 200);
+    ofShapeVertex(200, 100);
+    ofShapeVertex(100, 200);
+    ofShapeEnd(close);
+    const ofShapeStats after = ofShapeInspect();
+    EXPECT_EQ(after.combineCalls - before, combines);
+    EXPECT_EQ(after.combinedCount, 0);
+    EXPECT_EQ(readPixel(110, 150), kWhite);  // both lobes
+    EXPECT_EQ(readPixel(190, 150), kWhite);
+    EXPECT_EQ(readPixel(150, 110), kBlack);  // not between them
+    EXPECT_EQ(readPixel(150, 190), kBlack);
+  }
 }
 
 TEST_F(ShapesTest, CurveVerticesFlattenOneSegmentPerPointFromTheFourth) {
