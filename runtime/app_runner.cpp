@@ -7,6 +7,7 @@
 #include "audio/sound_system.h"
 #include "graphics/image_library.h"
 #include "runtime/loop_events.h"
+#include "runtime/platform/swap_control.h"
 #include "support/clock.h"
 #include "support/random.h"
 
@@ -51,6 +52,8 @@ void ofRunExitSequence() {
   ofLoopEventSet.beforeExit.notify(nullptr, runner.exitArgs);
   if (runner.app) delete runner.app;
 }
+
+void ofUseVerticalSync(bool on) { ofPlatformSetSwapInterval(on ? 1 : 0); }
 
 void ofPauseMillis(int milliseconds) {
   if (milliseconds <= 0) return;

@@ -1,0 +1,481 @@
+// The GLUT window and its main loop. This is the only file that sees GLUT: its callbacks
+// translate GLUT's arguments into the application's hooks and the core events.
+//
+// Supported: windowed, full-screen and game mode; mode changes applied on the next display
+// pass; frame pacing by whole-millisecond sleeps in the idle pass; a smoothed frame rate;
+// auto-clear off (drawing into the front buffer). Escape, a close request and a window
+// destroyed from outside end the process through exit(0), so the exit sequence runs with the
+// context still current. One window per process.
+//
+// Sections: constants - loop state - process end - frame steps - GLUT callbacks - window.
+#include "runtime/glut_window.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "graphics/screen.h"
+#include "runtime/app_runner.h"
+#include "runtime/base_app.h"
+#include "runtime/frame_timing.h"
+#include "runtime/loop_events.h"
+#include "runtime/platform/window_watch.h"
+#include "support/clock.h"
+#include "support/log.h"
+
+// ---- constants ---------------------------------------------------------------------------
+
+namespace {
+
+// Program name handed to glutInit; the real command line is not passed on.
+char kProgramName[] = "pinpanel";
+
+// Double-buffered RGBA with alpha and depth.
+constexpr unsigned kDisplayModeBits[] = {GLUT_RGBA, GLUT_DOUBLE, GLUT_ALPHA, GLUT_DEPTH};
+constexpr unsigned displayMode() {
+  unsigned mode = 0;
+  for (unsigned bit : kDisplayModeBits) mode |= bit;
+  return mode;
+}
+static_assert(displayMode() == 26, "fixed display mode");
+
+// Game mode is asked for at this depth and refresh rate.
+constexpr int kGameModeBitsPerPixel = 32;
+constexpr int kGameModeRefreshHz = 60;
+
+// Initial measured rate, before a target is set.
+constexpr float kDefaultFrameRate = 60.0f;
+
+// With auto-clear off the buffers are still cleared (start) or wiped (after a reshape)
+// during this many passes, so the accumulated picture starts from the background.
+constexpr int kSettlingFrames = 3;
+
+// Special keys arrive as GLUT's code with this bit set.
+constexpr int kSpecialKeyFlag = 0x100;
+constexpr int kEscapeKey = 27;
+
+// How each GLUT key callback maps to a key code and a hook.
+enum class KeyCallback { Keyboard, KeyboardUp, Special, SpecialUp, Count };
+struct KeyTranslation {
+  int flag;   // ORed into the GLUT code
+  bool down;  // keyDown (true) or keyUp (false)
+};
+constexpr KeyTranslation kKeyTranslations[] = {
+    {0, true},                 // Keyboard: the character byte
+    {0, false},                // KeyboardUp
+    {kSpecialKeyFlag, true},   // Special: GLUT code OR 0x100
+    {kSpecialKeyFlag, false},  // SpecialUp
+};
+static_assert(sizeof(kKeyTranslations) / sizeof(kKeyTranslations[0]) ==
+                  static_cast<size_t>(KeyCallback::Count),
+              "one translation per key callback");
+
+// ---- loop state --------------------------------------------------------------------------
+
+// Argument records of the core events: one per event, overwritten by its next notification.
+struct EventRecords {
+  ofEventArgs empty;
+  ofResizeEventArgs resized;
+  ofKeyEventArgs keyDown;
+  ofKeyEventArgs keyUp;
+  ofMouseEventArgs moved;  // its button is never written
+  ofMouseEventArgs dragged;
+  ofMouseEventArgs pressed;
+  ofMouseEventArgs released;
+};
+
+struct GlutLoopState {
+  ofBaseApp* loopApp = nullptr;
+  int modeNow = WINDOW_MODE_WINDOWED;
+  bool modeChangePending = true;
+  bool screenSetupOn = true;
+  int framesDrawn = 0;
+  int framesAfterReshape = 0;
+  bool pacingEnabled = false;
+  int frameBudgetMillis = 0;
+  int idleStampMillis = 0;
+  int idleGapMillis = 0;
+  float frameTimeNow = 0;
+  float frameTimePrev = 0;
+  float instantRate = kDefaultFrameRate;
+  float smoothedRate = kDefaultFrameRate;
+  double lastFrameDuration = 0;
+  int windowedWidth = 0, windowedHeight = 0;
+  int windowedX = -1, windowedY = -1;
+  int clientWidth = 0, clientHeight = 0;
+  int heldButton = 0;
+  bool drawingToFront = false;  // auto-clear off moved drawing to the front buffer
+  EventRecords records;
+};
+
+GlutLoopState loop;
+
+// Set as soon as the process starts ending, however it ends: the toolkit's teardown inside
+// exit() calls the close callback again, and exit() must not be entered twice.
+struct ExitGuard {
+  bool exiting = false;
+};
+ExitGuard exitGuard;
+
+// Resets everything but the application pointer (set by runLoop).
+void resetLoopState() {
+  ofBaseApp* app = loop.loopApp;
+  loop = GlutLoopState();
+  loop.loopApp = app;
+}
+
+// ---- process end -------------------------------------------------------------------------
+
+void markExiting() { exitGuard.exiting = true; }
+
+// Ends the process once, on the loop thread; the at-exit handlers run the exit sequence.
+void endProcess() {
+  if (exitGuard.exiting) return;
+  exitGuard.exiting = true;
+  std::exit(0);
+}
+
+void endProcessIfWindowLost() {
+  if (ofPlatformWindowLost()) endProcess();
+}
+
+// ---- frame steps -------------------------------------------------------------------------
+
+void applyPendingMode() {
+  if (loop.modeNow == WINDOW_MODE_GAME || !loop.modeChangePending) return;
+  if (loop.modeNow == WINDOW_MODE_FULLSCREEN) {
+    loop.windowedX = glutGet(GLUT_WINDOW_X);
+    loop.windowedY = glutGet(GLUT_WINDOW_Y);
+    glutFullScreen();
+  } else if (loop.modeNow == WINDOW_MODE_WINDOWED) {
+    glutReshapeWindow(loop.windowedWidth, loop.windowedHeight);
+    if (loop.framesDrawn > 0) glutPositionWindow(loop.windowedX, loop.windowedY);
+  }
+  loop.modeChangePending = false;
+}
+
+void setViewport() {
+  const int width = ofWindowWidth();
+  int height = ofWindowHeight();
+  if (height <= 0) height = 1;  // a minimised window
+  glViewport(0, 0, width, height);
+}
+
+void clearTo(const float background[4]) {
+  glClearColor(background[0], background[1], background[2], background[3]);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// Auto-clear off draws straight into the visible buffer so frames accumulate; turning it on
+// again goes back to the back buffer.
+void chooseDrawBuffer(bool autoClear) {
+  if (!autoClear) {
+    glDrawBuffer(GL_FRONT);
+    loop.drawingToFront = true;
+  } else if (loop.drawingToFront) {
+    glDrawBuffer(GL_BACK);
+    loop.drawingToFront = false;
+  }
+}
+
+void renderApplication() {
+  if (loop.loopApp) loop.loopApp->render();
+  ofLoopEventSet.render.notify(nullptr, loop.records.empty);
+}
+
+void present(bool autoClear, const float background[4]) {
+  if (autoClear) {
+    glutSwapBuffers();
+  } else if (loop.framesAfterReshape < kSettlingFrames) {
+    clearTo(background);  // wipe what accumulated before the reshape
+  } else if (loop.framesDrawn < kSettlingFrames) {
+    glutSwapBuffers();
+  } else {
+    glFlush();
+  }
+}
+
+void measureFrame() {
+  loop.frameTimeNow = ofElapsedSeconds();
+  const double diff = loop.frameTimeNow - loop.frameTimePrev;
+  if (diff > kShortestMeasuredFrame) {
+    loop.instantRate = ofInstantFrameRate(diff);
+    loop.smoothedRate = ofSmoothFrameRate(loop.smoothedRate, loop.instantRate);
+  }
+  loop.lastFrameDuration = diff;
+  loop.frameTimePrev = loop.frameTimeNow;
+}
+
+// Sleeps out the rest of the frame budget; nothing before the first frame or when late.
+void paceFrame() {
+  if (loop.framesDrawn != 0 && loop.pacingEnabled) {
+    loop.idleGapMillis = ofElapsedMillis() - loop.idleStampMillis;
+    ofPauseMillis(ofPacingSleepMillis(loop.frameBudgetMillis, loop.idleGapMillis));
+  }
+  loop.idleStampMillis = ofElapsedMillis();
+}
+
+// ---- GLUT callbacks ----------------------------------------------------------------------
+
+void onIdle() {
+  endProcessIfWindowLost();
+  paceFrame();
+  if (loop.loopApp) loop.loopApp->update();
+  ofLoopEventSet.update.notify(nullptr, loop.records.empty);
+  glutPostRedisplay();
+}
+
+void onDisplay() {
+  endProcessIfWindowLost();
+  applyPendingMode();
+  setViewport();
+
+  const float* current = ofCurrentBackground();
+  const float background[4] = {current[0], current[1], current[2], current[3]};
+  const bool autoClear = ofIsAutoClear();
+
+  chooseDrawBuffer(autoClear);
+  if (autoClear || loop.framesDrawn < kSettlingFrames) clearTo(background);
+  if (loop.screenSetupOn) ofSetupScreenProjection();
+  renderApplication();
+  present(autoClear, background);
+  loop.framesAfterReshape += 1;
+  measureFrame();
+  loop.framesDrawn += 1;
+}
+
+void setPointer(int x, int y) {
+  if (!loop.loopApp) return;
+  loop.loopApp->pointerX = x;
+  loop.loopApp->pointerY = y;
+}
+
+void onMouse(int button, int state, int x, int y) {
+  if (loop.framesDrawn <= 0) return;  // nothing is on screen yet to click at
+  setPointer(x, y);
+  if (state == GLUT_DOWN) {
+    if (loop.loopApp) loop.loopApp->pointerPressed(x, y, button);
+    loop.records.pressed = {x, y, button};
+    ofLoopEventSet.pointerPressed.notify(nullptr, loop.records.pressed);
+  } else if (state == GLUT_UP) {
+    if (loop.loopApp) {
+      loop.loopApp->pointerReleased(x, y, button);
+      loop.loopApp->pointerUp();
+    }
+    loop.records.released = {x, y, button};
+    ofLoopEventSet.pointerReleased.notify(nullptr, loop.records.released);
+  }
+  loop.heldButton = button;
+}
+
+void onDrag(int x, int y) {
+  if (loop.framesDrawn <= 0) return;
+  if (loop.loopApp) {
+    setPointer(x, y);
+    loop.loopApp->pointerDragged(x, y, loop.heldButton);
+  }
+  loop.records.dragged = {x, y, loop.heldButton};
+  ofLoopEventSet.pointerDragged.notify(nullptr, loop.records.dragged);
+}
+
+void onMove(int x, int y) {
+  if (loop.framesDrawn <= 0) return;
+  if (loop.loopApp) {
+    setPointer(x, y);
+    loop.loopApp->pointerMoved(x, y);
+  }
+  loop.records.moved.x = x;
+  loop.records.moved.y = y;
+  ofLoopEventSet.pointerMoved.notify(nullptr, loop.records.moved);
+}
+
+// Key input needs no first frame; the pointer position GLUT passes along is not used.
+void deliverKey(KeyCallback callback, int glutKey) {
+  const KeyTranslation& t = kKeyTranslations[static_cast<int>(callback)];
+  const int key = glutKey | t.flag;
+  if (t.down) {
+    if (loop.loopApp) loop.loopApp->keyDown(key);
+    loop.records.keyDown.key = key;
+    ofLoopEventSet.keyDown.notify(nullptr, loop.records.keyDown);
+  } else {
+    if (loop.loopApp) loop.loopApp->keyUp(key);
+    loop.records.keyUp.key = key;
+    ofLoopEventSet.keyUp.notify(nullptr, loop.records.keyUp);
+  }
+}
+
+void onKeyboard(unsigned char key, int, int) {
+  deliverKey(KeyCallback::Keyboard, key);
+  if (key == kEscapeKey) {
+    ofLogMessage(LOG_LEVEL_VERBOSE, "GLUT OF app is being terminated!");
+    endProcess();
+  }
+}
+
+void onKeyboardUp(unsigned char key, int, int) { deliverKey(KeyCallback::KeyboardUp, key); }
+void onSpecial(int key, int, int) { deliverKey(KeyCallback::Special, key); }
+void onSpecialUp(int key, int, int) { deliverKey(KeyCallback::SpecialUp, key); }
+
+void onReshape(int width, int height) {
+  loop.clientWidth = width;
+  loop.clientHeight = height;
+  if (loop.loopApp) loop.loopApp->resized(width, height);
+  loop.records.resized = {width, height};
+  ofLoopEventSet.resized.notify(nullptr, loop.records.resized);
+  loop.framesAfterReshape = 0;
+}
+
+// A close request (WM_DELETE_WINDOW) is an orderly end; later calls come from the toolkit's
+// own teardown inside exit() and are ignored.
+void onClose() { endProcess(); }
+
+void initExtensionLoader() {
+  const GLenum result = glewInit();
+  if (result != GLEW_OK)
+    ofLogMessage(LOG_LEVEL_ERROR, "cannot load OpenGL extensions: %s",
+                 reinterpret_cast<const char*>(glewGetErrorString(result)));
+}
+
+}  // namespace
+
+// ---- window ------------------------------------------------------------------------------
+
+ofAppGlutWindow::ofAppGlutWindow() { resetLoopState(); }
+
+ofAppGlutWindow::~ofAppGlutWindow() = default;
+
+void ofAppGlutWindow::setDisplayString(std::string text) { displayString = std::move(text); }
+
+void ofAppGlutWindow::openWindow(int width, int height, int windowMode) {
+  int argc = 1;
+  char* argv[] = {kProgramName, nullptr};
+  glutInit(&argc, argv);
+
+  if (!displayString.empty()) {
+    glutInitDisplayString(displayString.c_str());
+  } else {
+    glutInitDisplayMode(displayMode());
+  }
+
+  loop.modeNow = windowMode;
+  loop.modeChangePending = true;
+
+  if (windowMode == WINDOW_MODE_GAME) {
+    char modeString[64];
+    std::snprintf(modeString, sizeof modeString, "%dx%d:%d@%d", width, height,
+                  kGameModeBitsPerPixel, kGameModeRefreshHz);
+    glutGameModeString(modeString);
+    if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE) == 0)
+      ofLogMessage(LOG_LEVEL_ERROR, "game mode error: selected format (%s) not available \n",
+                   modeString);
+    glutEnterGameMode();
+    initExtensionLoader();
+  } else {
+    glutInitWindowSize(width, height);
+    glutCreateWindow("");
+    initExtensionLoader();
+    ofInitGraphicsState();
+    loop.windowedWidth = glutGet(GLUT_WINDOW_WIDTH);
+    loop.windowedHeight = glutGet(GLUT_WINDOW_HEIGHT);
+  }
+
+  loop.clientWidth = glutGet(GLUT_WINDOW_WIDTH);
+  loop.clientHeight = glutGet(GLUT_WINDOW_HEIGHT);
+}
+
+void ofAppGlutWindow::installCallbacks() {
+  glutMouseFunc(onMouse);
+  glutMotionFunc(onDrag);
+  glutPassiveMotionFunc(onMove);
+  glutIdleFunc(onIdle);
+  glutDisplayFunc(onDisplay);
+  glutKeyboardFunc(onKeyboard);
+  glutKeyboardUpFunc(onKeyboardUp);
+  glutSpecialFunc(onSpecial);
+  glutSpecialUpFunc(onSpecialUp);
+  glutReshapeFunc(onReshape);
+  loop.framesAfterReshape = 0;
+
+  // Close interception: the close request arrives through the toolkit, the destruction of
+  // the window through the platform watch. Registered after glutInit, the guard runs before
+  // the toolkit's teardown whichever way the process ends.
+  glutCloseFunc(onClose);
+  std::atexit(markExiting);
+  ofPlatformWatchCurrentWindow();
+}
+
+void ofAppGlutWindow::runLoop(ofBaseApp* app) {
+  loop.loopApp = app;
+  if (app) {
+    app->prepare();
+    app->update();
+  }
+  ofLoopEventSet.prepare.notify(nullptr, loop.records.empty);
+  ofLoopEventSet.update.notify(nullptr, loop.records.empty);
+  glutMainLoop();
+}
+
+void ofAppGlutWindow::hidePointer() { glutSetCursor(GLUT_CURSOR_NONE); }
+void ofAppGlutWindow::showPointer() { glutSetCursor(GLUT_CURSOR_LEFT_ARROW); }
+
+void ofAppGlutWindow::moveWindow(int x, int y) { glutPositionWindow(x, y); }
+
+void ofAppGlutWindow::resizeWindow(int width, int height) {
+  glutReshapeWindow(width, height);
+  loop.windowedWidth = width;
+  loop.windowedHeight = height;
+}
+
+int ofAppGlutWindow::frameCount() { return loop.framesDrawn; }
+float ofAppGlutWindow::measuredFrameRate() { return loop.smoothedRate; }
+double ofAppGlutWindow::lastFrameSeconds() { return loop.lastFrameDuration; }
+
+ofPoint ofAppGlutWindow::windowPosition() {
+  return ofPoint(float(glutGet(GLUT_WINDOW_X)), float(glutGet(GLUT_WINDOW_Y)));
+}
+
+ofPoint ofAppGlutWindow::windowSize() {
+  return ofPoint(float(loop.clientWidth), float(loop.clientHeight));
+}
+
+ofPoint ofAppGlutWindow::screenSize() {
+  return ofPoint(float(glutGet(GLUT_SCREEN_WIDTH)), float(glutGet(GLUT_SCREEN_HEIGHT)));
+}
+
+void ofAppGlutWindow::setTargetFrameRate(float rate) {
+  if (rate == 0) {
+    loop.pacingEnabled = false;
+    return;
+  }
+  loop.pacingEnabled = true;
+  loop.frameBudgetMillis = ofFrameBudgetMillis(rate);
+  loop.smoothedRate = rate;
+}
+
+void ofAppGlutWindow::setTitle(std::string title) { glutSetWindowTitle(title.c_str()); }
+
+int ofAppGlutWindow::windowMode() { return loop.modeNow; }
+
+void ofAppGlutWindow::requestFullscreen(bool on) {
+  if (loop.modeNow == WINDOW_MODE_GAME) return;
+  const int wanted = on ? WINDOW_MODE_FULLSCREEN : WINDOW_MODE_WINDOWED;
+  if (loop.modeNow == wanted) return;
+  loop.modeNow = wanted;
+  loop.modeChangePending = true;
+}
+
+void ofAppGlutWindow::flipFullscreen() {
+  if (loop.modeNow == WINDOW_MODE_GAME) return;
+  loop.modeNow =
+      loop.modeNow == WINDOW_MODE_FULLSCREEN ? WINDOW_MODE_WINDOWED : WINDOW_MODE_FULLSCREEN;
+  loop.modeChangePending = true;
+}
+
+void ofAppGlutWindow::enableScreenSetup() { loop.screenSetupOn = true; }
+void ofAppGlutWindow::disableScreenSetup() { loop.screenSetupOn = false; }
+
+void ofSetupDefaultWindow(int width, int height, int windowMode) {
+  ofSetupWindow(new ofAppGlutWindow, width, height, windowMode);
+}

@@ -1,0 +1,120 @@
+// The core events: listener order, notification outside the lock, the enabled flag, and the
+// forwarders' conversions.
+#include <Poco/Delegate.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/app_runner.h"
+#include "runtime/loop_events.h"
+
+namespace {
+
+struct Recorder {
+  std::vector<std::string>* calls;
+  std::string name;
+  void onKey(const void* sender, ofKeyEventArgs& args) {
+    calls->push_back(name + ":" + std::to_string(args.key) + (sender ? ":sender" : ""));
+  }
+};
+
+TEST(Events, ListenersRunInTheOrderTheyWereAdded) {
+  std::vector<std::string> calls;
+  Recorder first{&calls, "first"}, second{&calls, "second"}, third{&calls, "third"};
+  ofEvent<ofKeyEventArgs> event;
+  EXPECT_TRUE(event.isEnabled());
+  event += Poco::delegate(&second, &Recorder::onKey);
+  event += Poco::delegate(&first, &Recorder::onKey);
+  event += Poco::delegate(&third, &Recorder::onKey);
+
+  ofKeyEventArgs args;
+  args.key = 257;
+  event.notify(nullptr, args);
+  EXPECT_EQ(calls, (std::vector<std::string>{"second:257", "first:257", "third:257"}));
+
+  calls.clear();
+  event -= Poco::delegate(&first, &Recorder::onKey);
+  event.notify(nullptr, args);
+  EXPECT_EQ(calls, (std::vector<std::string>{"second:257", "third:257"}));
+}
+
+TEST(Events, DisabledEventReachesNoListener) {
+  std::vector<std::string> calls;
+  Recorder r{&calls, "r"};
+  ofEvent<ofKeyEventArgs> event;
+  event += Poco::delegate(&r, &Recorder::onKey);
+  ofKeyEventArgs args;
+  event.disable();
+  event.notify(nullptr, args);
+  EXPECT_TRUE(calls.empty());
+  event.enable();
+  event.notify(nullptr, args);
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+// A listener that adds another listener to the same event while it runs: the lock is not
+// held during the call, so this must not deadlock; the new listener joins from the next
+// notification on.
+struct SelfExtending {
+  ofEvent<ofEventArgs>* event = nullptr;
+  int outerCalls = 0;
+  int addedCalls = 0;
+  void outer(const void*, ofEventArgs&) {
+    if (++outerCalls == 1) *event += Poco::delegate(this, &SelfExtending::added);
+  }
+  void added(const void*, ofEventArgs&) { ++addedCalls; }
+};
+
+TEST(Events, ListenerMayAddListenersWhileBeingNotified) {
+  ofEvent<ofEventArgs> event;
+  SelfExtending s;
+  s.event = &event;
+  event += Poco::delegate(&s, &SelfExtending::outer);
+  ofEventArgs args;
+  event.notify(nullptr, args);
+  EXPECT_EQ(s.addedCalls, 0);
+  event.notify(nullptr, args);
+  EXPECT_EQ(s.outerCalls, 2);
+  EXPECT_EQ(s.addedCalls, 1);
+}
+
+TEST(Events, CoreEventSetStartsEnabledAndEmpty) {
+  ofLoopEvents& e = ofLoopEventSet;
+  EXPECT_TRUE(e.prepare.isEnabled() && e.update.isEnabled() && e.render.isEnabled() &&
+              e.beforeExit.isEnabled() && e.resized.isEnabled() && e.keyDown.isEnabled() &&
+              e.keyUp.isEnabled() && e.pointerMoved.isEnabled() &&
+              e.pointerDragged.isEnabled() && e.pointerPressed.isEnabled() &&
+              e.pointerReleased.isEnabled() && e.audioIn.isEnabled() && e.audioOut.isEnabled());
+  EXPECT_FALSE(e.update.hasDelegates());
+  EXPECT_FALSE(e.pointerPressed.hasDelegates());
+}
+
+// A window that records what the forwarders hand it and reports fractional sizes.
+class RecordingWindow : public ofAppBaseWindow {
+ public:
+  float targetRate = -1;
+  void setTargetFrameRate(float rate) override { targetRate = rate; }
+  ofPoint windowSize() override { return ofPoint(639.9f, -3.7f); }
+  ofPoint windowPosition() override { return ofPoint(12.5f, 7.99f); }
+};
+
+TEST(Forwarders, PassTheRateAsAFloatAndTruncateSizesTowardZero) {
+  RecordingWindow window;
+  ofSetupWindow(&window, 800, 600, WINDOW_MODE_WINDOWED);
+  EXPECT_EQ(ofCurrentWindow, &window);
+  ofSetTargetFrameRate(20);
+  EXPECT_EQ(window.targetRate, 20.0f);
+  EXPECT_EQ(ofWindowWidth(), 639);
+  EXPECT_EQ(ofWindowHeight(), -3);
+  EXPECT_EQ(ofWindowX(), 12);
+  EXPECT_EQ(ofWindowY(), 7);
+  // The base defaults.
+  EXPECT_EQ(ofFrameCount(), 0);
+  EXPECT_EQ(ofMeasuredFrameRate(), 0.0f);
+  EXPECT_EQ(ofScreenWidth(), 0);
+  EXPECT_EQ(ofCurrentWindowMode(), WINDOW_MODE_WINDOWED);
+  ofCurrentWindow = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Test program: a real GLUT window running the real loop, reporting every hook call and
+// every core event as one line on standard output, for the loop tests to read.
+//
+// Usage: runtime_loop_app <scenario> <title>
+//   input       target 60 fps; reports input.
+//   hold        as input, but prepare waits for a line on standard input first, so that
+//               input can be queued before the first frame.
+//   pacing      target 20; reports each update with its clock reading; exits after 30.
+//   nopacing    target 20, then 0; as pacing.
+//   fullscreen  opened full screen at 640 x 480; reports the client size per frame, flips to
+//               windowed at frame 5 and exits at frame 12.
+//   gamemode    opens in game mode at a format no screen offers.
+// Lines: "hook <name> <values>", "event <name> <values>", "ready" once the first frame has
+// been drawn, "deleted context=<0|1>" from the application's destructor.
+#include <GL/gl.h>
+#include <GL/glx.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include <Poco/Delegate.h>
+
+#include "runtime/app_runner.h"
+#include "runtime/glut_window.h"
+#include "runtime/loop_events.h"
+#include "support/clock.h"
+#include "tests/runtime/gl_driver_pin.h"
+
+namespace {
+
+struct Scenario {
+  std::string name;
+  bool reportUpdates = false;
+  int updatesBeforeExit = 0;
+};
+Scenario scenario;
+
+void line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void line(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+class RecordingApp : public ofBaseApp {
+ public:
+  ~RecordingApp() override { line("deleted context=%d", glXGetCurrentContext() ? 1 : 0); }
+
+  void prepare() override {
+    line("hook prepare");
+    if (scenario.name == "hold") {
+      std::string go;
+      std::getline(std::cin, go);
+    }
+    if (scenario.name == "pacing" || scenario.name == "nopacing") {
+      ofSetTargetFrameRate(20);
+      line("rate %.3f", ofMeasuredFrameRate());
+      if (scenario.name == "nopacing") ofSetTargetFrameRate(0);
+    }
+  }
+
+  void update() override {
+    if (!ready && ofFrameCount() >= 1) {
+      ready = true;
+      line("ready");
+    }
+    if (scenario.reportUpdates) {
+      ++updates;
+      line("hook update %d", ofElapsedMillis());
+      if (updates == scenario.updatesBeforeExit) std::exit(0);
+    }
+  }
+
+  void render() override {
+    if (scenario.name != "fullscreen") return;
+    const int frame = ofFrameCount();
+    line("frame %d size %d %d mode %d", frame, ofWindowWidth(), ofWindowHeight(),
+         ofCurrentWindowMode());
+    if (frame == 5) ofFlipFullscreen();
+    if (frame == 12) std::exit(0);
+  }
+
+  void beforeExit() override { line("hook beforeExit"); }
+  void resized(int w, int h) override { line("hook resized %d %d", w, h); }
+  void keyDown(int key) override { line("hook keyDown %d", key); }
+  void keyUp(int key) override { line("hook keyUp %d", key); }
+  void pointerMoved(int x, int y) override { line("hook pointerMoved %d %d", x, y); }
+  void pointerDragged(int x, int y, int b) override {
+    line("hook pointerDragged %d %d %d", x, y, b);
+  }
+  void pointerPressed(int x, int y, int b) override {
+    line("hook pointerPressed %d %d %d pointer %d %d", x, y, b, pointerX, pointerY);
+  }
+  void pointerReleased(int x, int y, int b) override {
+    line("hook pointerReleased %d %d %d", x, y, b);
+  }
+  void pointerUp() override { line("hook pointerUp"); }
+
+ private:
+  bool ready = false;
+  int updates = 0;
+};
+
+// Listener on every core event.
+struct EventReporter {
+  void prepare(const void*, ofEventArgs&) { line("event prepare"); }
+  void update(const void*, ofEventArgs&) {
+    if (scenario.reportUpdates) line("event update");
+  }
+  void beforeExit(const void*, ofEventArgs&) { line("event beforeExit"); }
+  void resized(const void*, ofResizeEventArgs& a) {
+    line("event resized %d %d", a.width, a.height);
+  }
+  void keyDown(const void*, ofKeyEventArgs& a) { line("event keyDown %d", a.key); }
+  void keyUp(const void*, ofKeyEventArgs& a) { line("event keyUp %d", a.key); }
+  void moved(const void*, ofMouseEventArgs& a) {
+    line("event pointerMoved %d %d %d", a.x, a.y, a.button);
+  }
+  void dragged(const void*, ofMouseEventArgs& a) {
+    line("event pointerDragged %d %d %d", a.x, a.y, a.button);
+  }
+  void pressed(const void*, ofMouseEventArgs& a) {
+    line("event pointerPressed %d %d %d", a.x, a.y, a.button);
+  }
+  void released(const void*, ofMouseEventArgs& a) {
+    line("event pointerReleased %d %d %d", a.x, a.y, a.button);
+  }
+};
+EventReporter reporter;
+
+void listenToEverything() {
+  ofLoopEvents& e = ofLoopEventSet;
+  e.prepare += Poco::delegate(&reporter, &EventReporter::prepare);
+  e.update += Poco::delegate(&reporter, &EventReporter::update);
+  e.beforeExit += Poco::delegate(&reporter, &EventReporter::beforeExit);
+  e.resized += Poco::delegate(&reporter, &EventReporter::resized);
+  e.keyDown += Poco::delegate(&reporter, &EventReporter::keyDown);
+  e.keyUp += Poco::delegate(&reporter, &EventReporter::keyUp);
+  e.pointerMoved += Poco::delegate(&reporter, &EventReporter::moved);
+  e.pointerDragged += Poco::delegate(&reporter, &EventReporter::dragged);
+  e.pointerPressed += Poco::delegate(&reporter, &EventReporter::pressed);
+  e.pointerReleased += Poco::delegate(&reporter, &EventReporter::released);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <scenario> <title>\n", argv[0]);
+    return 2;
+  }
+  scenario.name = argv[1];
+  if (scenario.name == "pacing" || scenario.name == "nopacing") {
+    scenario.reportUpdates = true;
+    scenario.updatesBeforeExit = 30;
+  }
+
+  ofAppGlutWindow window;
+  if (scenario.name == "fullscreen") {
+    ofSetupWindow(&window, 640, 480, WINDOW_MODE_FULLSCREEN);
+  } else if (scenario.name == "gamemode") {
+    ofSetupWindow(&window, 12345, 678, WINDOW_MODE_GAME);
+  } else {
+    ofSetupWindow(&window, 320, 240, WINDOW_MODE_WINDOWED);
+  }
+  testsupport::pinGlDriver();
+  ofSetTitle(argv[2]);
+  if (scenario.name == "input" || scenario.name == "hold") ofSetTargetFrameRate(60);
+  listenToEverything();
+  ofRunApplication(new RecordingApp);
+  return 0;
+}

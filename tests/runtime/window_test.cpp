@@ -1,0 +1,305 @@
+// The GLUT window: its state without a loop, vertical sync under Xvfb, and the real loop in
+// a child program fed with real X input: the first-frame gate for clicks, key codes, the
+// held button on drags, pacing, and the three ways the process ends (Escape, a close request,
+// the window destroyed from outside), each running the exit sequence once.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/app_runner.h"
+#include "runtime/glut_window.h"
+#include "runtime/platform/swap_control.h"
+#include "tests/common/gl_window.h"
+#include "tests/runtime/child_process.h"
+#include "tests/runtime/gl_driver_pin.h"
+#include "tests/runtime/x_input.h"
+
+namespace {
+
+using testsupport::ChildProcess;
+using testsupport::XInput;
+
+constexpr int kTimeoutMillis = 20000;
+
+// ---- state without a loop ------------------------------------------------------------------
+
+TEST(GlutWindowState, TargetRateSetsTheMeasuredRateAndZeroOnlyStopsPacing) {
+  ofAppGlutWindow window;
+  EXPECT_EQ(window.measuredFrameRate(), 60.0f);
+  EXPECT_EQ(window.frameCount(), 0);
+  window.setTargetFrameRate(20);
+  EXPECT_EQ(window.measuredFrameRate(), 20.0f);
+  window.setTargetFrameRate(0);
+  EXPECT_EQ(window.measuredFrameRate(), 20.0f);
+}
+
+TEST(GlutWindowState, ModeRequestsAndFlips) {
+  ofAppGlutWindow window;
+  EXPECT_EQ(window.windowMode(), WINDOW_MODE_WINDOWED);
+  window.flipFullscreen();
+  EXPECT_EQ(window.windowMode(), WINDOW_MODE_FULLSCREEN);
+  window.flipFullscreen();
+  EXPECT_EQ(window.windowMode(), WINDOW_MODE_WINDOWED);
+  window.requestFullscreen(true);
+  EXPECT_EQ(window.windowMode(), WINDOW_MODE_FULLSCREEN);
+  window.requestFullscreen(true);
+  EXPECT_EQ(window.windowMode(), WINDOW_MODE_FULLSCREEN);
+  window.requestFullscreen(false);
+  EXPECT_EQ(window.windowMode(), WINDOW_MODE_WINDOWED);
+}
+
+// ---- vertical sync ---------------------------------------------------------------------
+
+struct ExtensionCase {
+  const char* list;
+  const char* name;
+  bool listed;
+};
+
+TEST(SwapControl, ExtensionNamesMatchWholeWordsOnly) {
+  const ExtensionCase cases[] = {
+      {"GLX_EXT_swap_control", "GLX_EXT_swap_control", true},
+      {"GLX_ARB_a GLX_EXT_swap_control GLX_ARB_b", "GLX_EXT_swap_control", true},
+      {"GLX_EXT_swap_control_tear", "GLX_EXT_swap_control", false},
+      {"GLX_EXT_swap_control_tear GLX_EXT_swap_control", "GLX_EXT_swap_control", true},
+      {"XGLX_MESA_swap_control", "GLX_MESA_swap_control", false},
+      {"", "GLX_SGI_swap_control", false},
+      {nullptr, "GLX_SGI_swap_control", false},
+  };
+  for (const ExtensionCase& c : cases)
+    EXPECT_EQ(ofExtensionListHas(c.list, c.name), c.listed) << (c.list ? c.list : "(null)");
+}
+
+// Xvfb offers no swap control although the extension loader claims all three: setting the
+// interval must neither crash nor print anything.
+TEST(SwapControl, VerticalSyncUnderXvfbDoesNothingAndPrintsNothing) {
+  testsupport::openGlWindow(64, 64);
+  testsupport::pinGlDriver();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  char path[] = "/tmp/vsync-XXXXXX";
+  const int capture = mkstemp(path);
+  ASSERT_GE(capture, 0);
+  unlink(path);
+  const int savedOut = dup(1), savedErr = dup(2);
+  dup2(capture, 1);
+  dup2(capture, 2);
+
+  ofUseVerticalSync(true);
+  ofUseVerticalSync(false);
+  const bool set = ofPlatformSetSwapInterval(1);
+  glFinish();
+
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  EXPECT_FALSE(set);
+  EXPECT_EQ(lseek(capture, 0, SEEK_END), 0) << "something was printed";
+  close(capture);
+  close(savedOut);
+  close(savedErr);
+}
+
+// ---- the loop in a child program ---------------------------------------------------------
+
+// A loop program with a window title of its own, and a connection to feed it input.
+struct LoopRun {
+  explicit LoopRun(const std::string& scenario)
+      : title("runtime-test-" + scenario + "-" + std::to_string(getpid())),
+        child({LOOP_APP_PATH, scenario, title}) {}
+
+  // Waits for the window and for the first frame to have been drawn.
+  void start() {
+    ASSERT_TRUE(x.findWindow(title, kTimeoutMillis)) << "no window " << title;
+    ASSERT_TRUE(child.waitForLine("ready", kTimeoutMillis));
+  }
+
+  // Reads until `line` arrives; fails the test otherwise.
+  void expectLine(const std::string& line) {
+    EXPECT_TRUE(child.waitForLine(line, kTimeoutMillis)) << "missing: " << line;
+  }
+
+  // Reads everything up to the end of the program and checks it ended with status 0 after
+  // running the exit sequence exactly once, with the context still current.
+  void expectOrderlyExit() {
+    child.readToEnd(kTimeoutMillis);
+    EXPECT_EQ(child.waitForExit(kTimeoutMillis), 0);
+    EXPECT_EQ(child.count("hook beforeExit"), 1);
+    EXPECT_EQ(child.count("event beforeExit"), 1);
+    EXPECT_EQ(child.count("deleted context=1"), 1);
+    const int hook = child.indexOf("hook beforeExit");
+    const int event = child.indexOf("event beforeExit");
+    const int deleted = child.indexOf("deleted context=1");
+    EXPECT_TRUE(hook >= 0 && hook < event && event < deleted)
+        << testing::PrintToString(child.lines());
+  }
+
+  std::string title;
+  ChildProcess child;
+  XInput x;
+};
+
+TEST(GlutLoop, PrepareAndUpdateRunOnceBeforeTheLoopWithHooksBeforeEvents) {
+  LoopRun run("pacing");
+  run.child.readToEnd(kTimeoutMillis);
+  ASSERT_EQ(run.child.waitForExit(kTimeoutMillis), 0);
+  const auto& lines = run.child.lines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "hook prepare");
+  EXPECT_EQ(lines[1], "rate 20.000");  // the measured rate starts from the target
+  EXPECT_EQ(lines[2].rfind("hook update ", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], "event prepare");
+  EXPECT_EQ(lines[4], "event update");
+  // Every later update hook is followed by its event.
+  // The last one calls exit from the hook, so its event never comes.
+  for (size_t i = 5; i + 1 < lines.size(); ++i) {
+    if (lines[i + 1] == "hook beforeExit") break;
+    if (lines[i].rfind("hook update ", 0) == 0) {
+      EXPECT_EQ(lines[i + 1], "event update") << "after line " << i;
+    }
+  }
+}
+
+// Idle passes, read from the update hook's clock readings.
+std::vector<int> updateStamps(const ChildProcess& child) {
+  std::vector<int> stamps;
+  int ms = 0;
+  for (const std::string& line : child.lines())
+    if (std::sscanf(line.c_str(), "hook update %d", &ms) == 1) stamps.push_back(ms);
+  return stamps;
+}
+
+TEST(GlutLoop, PacingAtTwentySpacesIdlePassesAboutFiftyMillisApart) {
+  LoopRun run("pacing");
+  run.child.readToEnd(kTimeoutMillis);
+  ASSERT_EQ(run.child.waitForExit(kTimeoutMillis), 0);
+  const std::vector<int> stamps = updateStamps(run.child);
+  ASSERT_EQ(stamps.size(), 30u);
+  // Skip the update before the loop and the unpaced first idle pass.
+  const double mean = double(stamps.back() - stamps[2]) / double(stamps.size() - 3);
+  EXPECT_GT(mean, 45.0);
+  EXPECT_LT(mean, 70.0);
+}
+
+TEST(GlutLoop, TargetZeroTurnsPacingOff) {
+  LoopRun run("nopacing");
+  run.child.readToEnd(kTimeoutMillis);
+  ASSERT_EQ(run.child.waitForExit(kTimeoutMillis), 0);
+  const std::vector<int> stamps = updateStamps(run.child);
+  ASSERT_EQ(stamps.size(), 30u);
+  const double mean = double(stamps.back() - stamps[2]) / double(stamps.size() - 3);
+  EXPECT_LT(mean, 25.0);  // well under the 50 ms a target of 20 would hold
+}
+
+TEST(GlutLoop, ClickBeforeTheFirstFrameReachesNothing) {
+  LoopRun run("hold");
+  ASSERT_TRUE(run.child.waitForLine("hook prepare", kTimeoutMillis));
+  ASSERT_TRUE(run.x.findWindow(run.title, kTimeoutMillis));
+  // Queued while prepare blocks, so it is delivered before the first display pass.
+  run.x.movePointer(30, 40);
+  run.x.click(1);
+  run.child.writeLine("go");
+  ASSERT_TRUE(run.child.waitForLine("ready", kTimeoutMillis));
+
+  // A click after the first frame arrives, hook first, with the pointer position set.
+  run.x.movePointer(50, 60);
+  run.x.click(3);
+  run.expectLine("event pointerReleased 50 60 2");
+  const auto& lines = run.child.lines();
+  EXPECT_EQ(run.child.count("event pointerPressed 30 40 0"), 0);
+  EXPECT_EQ(run.child.count("hook pointerPressed 30 40 0 pointer 30 40"), 0);
+  const int pressedHook = run.child.indexOf("hook pointerPressed 50 60 2 pointer 50 60");
+  const int pressedEvent = run.child.indexOf("event pointerPressed 50 60 2");
+  const int releasedHook = run.child.indexOf("hook pointerReleased 50 60 2");
+  const int up = run.child.indexOf("hook pointerUp");
+  const int releasedEvent = run.child.indexOf("event pointerReleased 50 60 2");
+  EXPECT_TRUE(pressedHook >= 0 && pressedHook < pressedEvent && pressedEvent < releasedHook &&
+              releasedHook < up && up < releasedEvent)
+      << testing::PrintToString(lines);
+  EXPECT_EQ(run.child.count("hook pointerUp"), 1);
+  EXPECT_EQ(run.child.count("event pointerReleased 50 60 2"), 1);
+}
+
+TEST(GlutLoop, KeysArriveAsCharacterOrSpecialCodeThenEscapeEndsTheProcess) {
+  LoopRun run("input");
+  run.start();
+  run.x.movePointer(10, 10);  // keys go where the pointer is (no window manager)
+  run.x.tapKey("Left");
+  run.expectLine("event keyUp 356");
+  run.x.tapKey("a");
+  run.expectLine("event keyUp 97");
+  run.x.tapKey("F1");
+  run.expectLine("event keyUp 257");
+  for (const char* l : {"hook keyDown 356", "event keyDown 356", "hook keyUp 356",
+                        "hook keyDown 97", "event keyDown 97", "hook keyUp 97",
+                        "hook keyDown 257", "event keyDown 257"})
+    EXPECT_EQ(run.child.count(l), 1) << l;
+  EXPECT_LT(run.child.indexOf("hook keyDown 356"), run.child.indexOf("event keyDown 356"));
+
+  run.x.tapKey("Escape");
+  run.expectOrderlyExit();
+  const int hook = run.child.indexOf("hook keyDown 27");
+  const int event = run.child.indexOf("event keyDown 27");
+  EXPECT_TRUE(hook >= 0 && hook < event && event < run.child.indexOf("hook beforeExit"));
+  EXPECT_EQ(run.child.count("hook keyUp 27"), 0);
+  // The termination notice is verbose: below the default threshold, so never printed.
+  EXPECT_EQ(run.child.indexOf("OF_VERBOSE: GLUT OF app is being terminated!"), -1);
+}
+
+TEST(GlutLoop, DragReportsTheLatestButtonAndMovesReportButtonZero) {
+  LoopRun run("input");
+  run.start();
+  run.x.movePointer(20, 20);
+  run.expectLine("event pointerMoved 20 20 0");
+  EXPECT_EQ(run.child.count("hook pointerMoved 20 20"), 1);
+
+  run.x.button(3, true);  // right
+  run.x.movePointer(25, 26);
+  run.expectLine("event pointerDragged 25 26 2");
+  EXPECT_EQ(run.child.count("hook pointerDragged 25 26 2"), 1);
+  run.x.button(3, false);
+  run.x.button(1, true);  // then left
+  run.x.movePointer(30, 31);
+  run.expectLine("event pointerDragged 30 31 0");
+  run.x.button(1, false);
+  run.x.movePointer(35, 36);
+  run.expectLine("event pointerMoved 35 36 0");
+}
+
+TEST(GlutLoop, CloseRequestEndsTheProcessInOrder) {
+  LoopRun run("input");
+  run.start();
+  run.x.requestClose();
+  run.expectOrderlyExit();
+}
+
+TEST(GlutLoop, WindowDestroyedFromOutsideEndsTheProcessInOrder) {
+  LoopRun run("input");
+  run.start();
+  run.x.destroyWindow();
+  run.expectOrderlyExit();
+}
+
+TEST(GlutLoop, FullScreenStartsAtTheRequestedSizeAndReturnsToIt) {
+  LoopRun run("fullscreen");
+  run.child.readToEnd(kTimeoutMillis);
+  ASSERT_EQ(run.child.waitForExit(kTimeoutMillis), 0);
+  const ChildProcess& c = run.child;
+  // Created at the requested size; the first display pass makes it full screen.
+  const int first = c.indexOf("frame 0 size 640 480 mode 1");
+  const int full = c.indexOf("hook resized 1024 768");
+  // Flipped back at frame 5: the windowed size returns.
+  const int flipped = c.indexOf("frame 6 size 1024 768 mode 0");
+  const int restored = c.indexOf("hook resized 640 480", flipped);
+  const int last = c.indexOf("frame 12 size 640 480 mode 0");
+  EXPECT_TRUE(first >= 0 && first < full && full < flipped && flipped < restored &&
+              restored < last)
+      << testing::PrintToString(c.lines());
+}
+
+}  // namespace
