@@ -1,7 +1,17 @@
-// Entry point of the pin panel tool (the panel itself is not built yet).
+// Entry point of the pin panel tool: opens the window and runs the panel until it is closed.
 #include <cstdio>
 
+#include "runtime/app_runner.h"
+#include "runtime/glut_window.h"
+#include "tool/test_app.h"
+
 int main() {
-  std::puts("pin panel: not built yet");
+  // Click reports and the device listing are read by people and programs as they happen:
+  // flush standard output at every line break, also when it is a pipe.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
+  ofAppGlutWindow window;
+  ofSetupWindow(&window, panel::kWindowWidth, panel::kWindowHeight, WINDOW_MODE_WINDOWED);
+  ofRunApplication(new testApp());
   return 0;
 }

@@ -1,0 +1,91 @@
+// The pin panel's behaviour: set-up, the one-time pin configuration, drawing and clicks.
+#include "tool/test_app.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "graphics/primitives.h"
+#include "graphics/screen.h"
+#include "graphics/style.h"
+#include "runtime/app_runner.h"
+#include "support/text.h"
+
+namespace {
+
+void setDrawColor(const panel::Rgb& c) { ofSetDrawColor(c.r, c.g, c.b); }
+
+}  // namespace
+
+// Pacing, background, assets and the board connection. No result is looked at: a failure
+// shows as a missing picture, missing text or a board that never becomes ready.
+void testApp::prepare() {
+  ofUseVerticalSync(true);
+  ofSetTargetFrameRate(panel::kFrameRate);
+  ofSetBackgroundColor(panel::kBackground.r, panel::kBackground.g, panel::kBackground.b);
+  boardPicture.load(panel::kPictureFile);
+  labelFont.loadFont(panel::kFontFile, panel::kFontSize);
+  board.connect(panel::kSerialDevice, panel::kBaudRate);
+
+  pinsConfigured = false;
+  lastClickX = 0;
+  lastClickY = 0;
+  for (int32_t& level : pinLevels) level = 0;
+}
+
+// Once the board is ready, puts the panel's pins into output mode, once in the tool's life.
+// What the board sends is never read.
+void testApp::update() {
+  if (!board.isReady()) return;
+  if (pinsConfigured) return;
+  for (int pin = panel::kFirstPin; pin <= panel::kLastPin; ++pin) {
+    board.sendPinMode(pin, panel::kOutputMode);
+  }
+  pinsConfigured = true;
+}
+
+// Picture, status texts, then the squares; leaves the draw color white for the next frame.
+void testApp::render() {
+  boardPicture.drawAt(0, 0);
+
+  if (!board.isReady()) {
+    labelFont.drawText(panel::kNotReadyText, panel::kNotReadyX, panel::kNotReadyY);
+  }
+
+  if (lastClickX != 0 || lastClickY != 0) {
+    setDrawColor(panel::kClickText);
+    std::string text = "x: " + ofFormatInt(lastClickX) + " y: " + ofFormatInt(lastClickY);
+    labelFont.drawText(text, panel::kClickTextX, panel::kClickTextY);
+    setDrawColor(panel::kUntinted);
+  }
+
+  for (int pin = panel::kFirstPin; pin <= panel::kLastPin; ++pin) {
+    setDrawColor(pinLevels[pin] != 0 ? panel::kPinHigh : panel::kPinLow);
+    ofDrawRect(float(panel::squareX(pin)), float(panel::kSquareTop), float(panel::kSquareSize),
+               float(panel::kSquareSize));
+  }
+  setDrawColor(panel::kUntinted);
+}
+
+// Reports the click, remembers it and toggles the pin whose square it hits, if any. Where
+// two hit zones overlap the lower pin number wins. Any button counts.
+void testApp::pointerPressed(int x, int y, int /*button*/) {
+  std::printf("[click] x: %d y: %d\n", x, y);
+  lastClickX = x;
+  lastClickY = y;
+
+  if (y <= panel::kHitTop || y >= panel::kHitBottom) return;
+  std::printf("[i] Y ok!\n");
+  if (x <= panel::kHitLeft || x >= panel::kHitRight) return;
+
+  for (int pin = panel::kFirstPin; pin <= panel::kLastPin; ++pin) {
+    float centre = float(panel::squareX(pin)) + panel::kSquareSize / 2.0f;
+    if (std::fabs(centre - float(x)) < panel::kHitTolerance) {
+      std::printf("[i] X ok! pin: %d\n", pin);
+      int level = pinLevels[pin] != 0 ? 0 : 1;
+      board.sendDigital(pin, level, false);
+      pinLevels[pin] = level;
+      return;
+    }
+  }
+}
