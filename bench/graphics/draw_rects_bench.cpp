@@ -155,6 +155,11 @@ void openWindow() {
   static BenchWindow window;
   ofCurrentWindow = &window;
   ofInitGraphicsState();
+  // One frame of each first, so that shader compilation is not billed to the first run.
+  beginFrame();
+  RectApp(1).render();
+  plainRender(1);
+  glFinish();
 }
 
 }  // namespace
