@@ -112,7 +112,7 @@ void ofArduino::sendDigital(int pin, int value, bool force) {
   if (pinModes[pin] != ARD_INPUT && pinModes[pin] != ARD_OUTPUT) return;
   if (value == pinValues[pin] && !force) return;
   int port = portOfPin(pin);
-  int bit = port < 0 ? 0 : pin - kPorts[port].firstPin;
+  int bit = port < 0 ? 0 : pin - kPorts[port].bitBase;
   if (port < 0) port = 0;  // pins outside every port count as bit 0 of port 0
   pinValues[pin] = value;
   if (value == 1) portStates[port] |= 1 << bit;

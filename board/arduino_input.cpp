@@ -137,7 +137,7 @@ void ofArduino::applyDigitalPort(int port, int value) {
   const pin_map::PortRange range = kPorts[port];
   for (int pin = range.firstPin; pin <= range.lastPin; ++pin) {
     if (pinModes[pin] != ARD_INPUT) continue;
-    const int level = (value >> (pin - range.firstPin)) & 1;
+    const int level = (value >> (pin - range.bitBase)) & 1;
     if (addToHistory(digitalHistories[pin], digitalHistoryDepth, level)) {
       const int changed = pin;
       digitalInputChanged.notify(this, changed);

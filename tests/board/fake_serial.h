@@ -13,8 +13,8 @@ namespace testsupport {
 
 class FakeSerial : public serial_platform::Backend {
  public:
-  FakeSerial() { serial_platform::setSerialBackend(this); }
-  ~FakeSerial() override { serial_platform::setSerialBackend(nullptr); }
+  FakeSerial() : previous_(&serial_platform::serialBackend()) { serial_platform::setSerialBackend(this); }
+  ~FakeSerial() override { serial_platform::setSerialBackend(previous_); }
 
   // Behaviour switches.
   std::vector<std::string> devices;
@@ -86,6 +86,9 @@ class FakeSerial : public serial_platform::Backend {
   void close(serial_platform::Handle) override { ++closes; }
 
   static constexpr serial_platform::Handle kHandle = 7;
+
+ private:
+  serial_platform::Backend* previous_;
 };
 
 }  // namespace testsupport
