@@ -16,6 +16,9 @@ void ofSetLogThreshold(int level);
 int ofLogThreshold();
 
 // Prints the level's prefix, the formatted message and a line break to standard output.
+// A level outside 0-4 prints no prefix. The line break is always added, so a format that
+// ends in "\n" leaves an empty line after it. LOG_LEVEL_FATAL only prints: it does not
+// stop the program.
 void ofLogMessage(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // As ofLogMessage with the text printed by "%s\n".

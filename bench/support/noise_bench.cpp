@@ -45,7 +45,9 @@ void runOverPoints(benchmark::State& state, Noise noise) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_Noise1D(benchmark::State& s) { runOverPoints(s, [](const Point& p) { return ofSimplexNoise(p.x); }); }
+void BM_Noise1D(benchmark::State& s) {
+  runOverPoints(s, [](const Point& p) { return ofSimplexNoise(p.x); });
+}
 void BM_Glm1D(benchmark::State& s) {
   // glm has no 1D simplex noise: the nearest is 2D on the line y = 0.
   runOverPoints(s, [](const Point& p) { return glm::simplex(glm::vec2(p.x, 0.0f)); });

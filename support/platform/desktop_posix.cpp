@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -84,6 +85,10 @@ bool ofPlatformOpenAddress(const std::string& address, std::string* error) {
     if (error) *error = std::string("cannot start ") + kOpener + ": " + std::strerror(rc);
     return false;
   }
-  std::thread(reapChild, pid).detach();
+  try {
+    std::thread(reapChild, pid).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the opener still runs and is reaped when this process ends.
+  }
   return true;
 }

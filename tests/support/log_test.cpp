@@ -22,7 +22,8 @@ TEST_F(LogTest, DefaultThresholdDropsVerboseAndNoticeAndPrintsTheRest) {
   ofLogMessage(LOG_LEVEL_WARNING, "warning %d", 2);
   ofLogMessage(LOG_LEVEL_ERROR, "error %s", "three");
   ofLogMessage(LOG_LEVEL_FATAL, "fatal");
-  EXPECT_EQ(capture.text(), "OF_WARNING: warning 2\nOF_ERROR: error three\nOF_FATAL_ERROR: fatal\n");
+  EXPECT_EQ(capture.text(),
+            "OF_WARNING: warning 2\nOF_ERROR: error three\nOF_FATAL_ERROR: fatal\n");
 }
 
 TEST_F(LogTest, MessageEndingInLineBreakIsFollowedByAnEmptyLine) {
@@ -39,7 +40,8 @@ TEST_F(LogTest, LoweredThresholdPrintsEveryLevelWithItsPrefix) {
   ofLogMessage(LOG_LEVEL_VERBOSE, "v");
   ofLogMessage(LOG_LEVEL_NOTICE, "n");
   ofLogText(LOG_LEVEL_VERBOSE, "text with %d no conversion");
-  EXPECT_EQ(capture.text(), "OF_VERBOSE: v\nOF_NOTICE: n\nOF_VERBOSE: text with %d no conversion\n");
+  EXPECT_EQ(capture.text(),
+            "OF_VERBOSE: v\nOF_NOTICE: n\nOF_VERBOSE: text with %d no conversion\n");
 }
 
 TEST_F(LogTest, LevelsOutsideTheTableHaveNoPrefix) {
