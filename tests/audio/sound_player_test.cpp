@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "audio/sound_player.h"
 #include "audio/sound_system.h"
@@ -111,6 +112,10 @@ struct RestartCase {
   bool looping;
   bool stopsPrevious;
 };
+
+std::ostream& operator<<(std::ostream& out, const RestartCase& c) {
+  return out << (c.multiPlay ? "multi-play" : "single play") << (c.looping ? ", looping" : "");
+}
 
 class SoundPlayerRestart : public SoundPlayerCalls, public ::testing::WithParamInterface<RestartCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "audio/sound_control.h"
 #include "audio/sound_system.h"
@@ -57,6 +58,8 @@ struct FetchCase {
   int bands;
   int fetched;
 };
+
+std::ostream& operator<<(std::ostream& out, const FetchCase& c) { return out << c.bands << " bands"; }
 
 class SpectrumFetch : public SoundSpectrum, public ::testing::WithParamInterface<FetchCase> {};
 

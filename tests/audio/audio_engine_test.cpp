@@ -1,0 +1,213 @@
+// The player on our audio engine, running on SDL's dummy driver (a silent clock at the
+// real rate): formats and lengths, ending, looping, pausing, seeking, load failures, the
+// global controls and the spectrum of a tone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+
+#include "audio/sound_control.h"
+#include "audio/sound_player.h"
+#include "audio/sound_system.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+using audiotest::Tone;
+using audiotest::ToneFormat;
+using audiotest::waitFor;
+
+constexpr int kRate = 44100;
+
+class AudioEngine : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+  void TearDown() override { ofCloseSoundSystem(); }
+
+  std::string tone(const std::string& name, Tone t) {
+    const std::string path = folder_.path(name);
+    EXPECT_TRUE(audiotest::writeTone(path, t)) << path;
+    return path;
+  }
+
+  audiotest::TempFolder folder_;
+};
+
+struct FormatCase {
+  ToneFormat format;
+  const char* name;
+  bool stream;
+};
+
+std::ostream& operator<<(std::ostream& out, const FormatCase& c) {
+  return out << c.name << (c.stream ? " as a stream" : " as a sample");
+}
+
+class AudioEngineFormats : public AudioEngine, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(AudioEngineFormats, LoadsReportsItsLengthPlaysAndStopsAtTheEnd) {
+  const FormatCase c = GetParam();
+  Tone t;
+  t.format = c.format;
+  t.frames = kRate / 5;  // 0.2 s
+  ofSoundPlayer player;
+  player.loadFile(tone(c.name, t), c.stream);
+  ASSERT_TRUE(player.loadedOk);
+  EXPECT_EQ(player.isStream, c.stream);
+  EXPECT_EQ(player.lengthSamples, uint32_t(t.frames));
+
+  const auto started = std::chrono::steady_clock::now();
+  player.start();
+  EXPECT_TRUE(player.isSounding());
+  EXPECT_EQ(player.baseFrequency, float(kRate));
+  EXPECT_TRUE(waitFor([&] { return player.playbackFraction() > 0.25f; }));
+  EXPECT_TRUE(waitFor([&] { return !player.isSounding(); }));
+  // The silent clock runs at the real rate, so the end comes no sooner than the length.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
+  EXPECT_EQ(player.playbackFraction(), 0.0f);
+
+  // It plays again from the start.
+  player.start();
+  EXPECT_TRUE(player.isSounding());
+  EXPECT_LT(player.playbackFraction(), 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AudioEngineFormats,
+                         ::testing::Values(FormatCase{ToneFormat::Wav, "tone.wav", false},
+                                           FormatCase{ToneFormat::Flac, "tone.flac", false},
+                                           FormatCase{ToneFormat::OggVorbis, "tone.ogg", false},
+                                           FormatCase{ToneFormat::Wav, "tone.wav", true},
+                                           FormatCase{ToneFormat::Flac, "tone.flac", true},
+                                           FormatCase{ToneFormat::OggVorbis, "tone.ogg", true}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name + (info.param.stream ? "_stream" : "_sample");
+                         });
+
+class AudioEngineModes : public AudioEngine, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AudioEngineModes, LoopingSoundContinuesPastItsEnd) {
+  Tone t;
+  t.frames = kRate / 20;  // 50 ms
+  ofSoundPlayer player;
+  player.loadFile(tone("short.wav", t), GetParam());
+  player.applyLooping(true);
+  player.start();
+  audiotest::sleepMs(250);
+  EXPECT_TRUE(player.isSounding());
+  EXPECT_LT(player.playbackFraction(), 1.0f);
+  // Switched off, it ends at the next end of the sound.
+  player.applyLooping(false);
+  EXPECT_TRUE(waitFor([&] { return !player.isSounding(); }, 2000));
+}
+
+TEST_P(AudioEngineModes, PauseHoldsThePositionAndSeekMovesIt) {
+  Tone t;
+  t.frames = kRate;  // 1 s
+  ofSoundPlayer player;
+  player.loadFile(tone("long.flac", t), GetParam());
+  player.start();
+  ASSERT_TRUE(waitFor([&] { return player.playbackFraction() > 0.05f; }));
+  player.applyPaused(true);
+  EXPECT_TRUE(player.paused);
+  audiotest::sleepMs(30);  // let a render pass take the pause
+  const float held = player.playbackFraction();
+  audiotest::sleepMs(120);
+  EXPECT_EQ(player.playbackFraction(), held);
+  EXPECT_TRUE(player.isSounding());
+
+  player.seekTo(0.5f);
+  EXPECT_FLOAT_EQ(player.playbackFraction(), 0.5f);
+  audiotest::sleepMs(60);
+  EXPECT_FLOAT_EQ(player.playbackFraction(), 0.5f);
+  player.applyPaused(false);
+  EXPECT_TRUE(waitFor([&] { return player.playbackFraction() > 0.55f; }));
+  EXPECT_LT(player.playbackFraction(), 0.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleAndStream, AudioEngineModes, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "stream" : "sample"; });
+
+TEST_F(AudioEngine, FileThatCannotBeDecodedIsReported) {
+  const std::string garbage = folder_.path("garbage.wav");
+  std::ofstream(garbage) << "this is not a sound file";
+  for (const std::string& path : {garbage, folder_.path("missing.ogg")}) {
+    for (bool stream : {false, true}) {
+      ofSoundPlayer player;
+      testing::internal::CaptureStdout();
+      player.loadFile(path, stream);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "OF_ERROR: ofSoundPlayer: Could not load sound file " + path + "\n");
+      EXPECT_FALSE(player.loadedOk);
+      EXPECT_NE(player.loadResult, 0);
+      player.start();
+      EXPECT_FALSE(player.isSounding());
+    }
+  }
+}
+
+TEST_F(AudioEngine, WithoutAnAudioDeviceSoundsRunOnASilentClock) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  Tone t;
+  t.frames = kRate / 10;
+  const std::string path = tone("tone.wav", t);
+  ofSoundPlayer player;
+  testing::internal::CaptureStdout();
+  player.loadFile(path);
+  player.start();
+  ofSoundGetSpectrum(64);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.rfind("OF_WARNING: ofAudioEngine: no audio device could be opened", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  ASSERT_TRUE(player.isSounding());
+  EXPECT_TRUE(waitFor([&] { return player.playbackFraction() > 0.2f; }));
+  EXPECT_TRUE(waitFor([&] { return !player.isSounding(); }));
+}
+
+TEST_F(AudioEngine, StopAllSoundsEndsEveryPlayer) {
+  Tone t;
+  ofSoundPlayer a, b;
+  a.loadFile(tone("a.wav", t));
+  b.loadFile(tone("b.ogg", t), true);
+  a.applyLooping(true);
+  a.start();
+  b.start();
+  ASSERT_TRUE(a.isSounding() && b.isSounding());
+  ofStopAllSounds();
+  EXPECT_FALSE(a.isSounding());
+  EXPECT_FALSE(b.isSounding());
+}
+
+TEST_F(AudioEngine, MoreStartsThanChannelsTakeTheOldestChannel) {
+  Tone t;
+  std::vector<std::unique_ptr<ofSoundPlayer>> players;
+  for (int i = 0; i < 33; ++i) {
+    players.push_back(std::make_unique<ofSoundPlayer>());
+    players.back()->loadFile(tone("tone" + std::to_string(i) + ".wav", t));
+    players.back()->applyLooping(true);
+    players.back()->start();
+  }
+  EXPECT_FALSE(players[0]->isSounding());
+  for (int i = 1; i < 33; ++i) EXPECT_TRUE(players[size_t(i)]->isSounding()) << i;
+}
+
+TEST_F(AudioEngine, SpectrumOfAToneAtOneKilohertzPeaksInItsBand) {
+  Tone t;
+  t.hertz = 1000.0;
+  t.frames = kRate / 2;
+  ofSoundPlayer player;
+  player.loadFile(tone("khz.wav", t));
+  player.applyLooping(true);
+  player.start();
+  audiotest::sleepMs(150);  // fill the analysed window with the tone
+  // 512 values over 0..22050 Hz: 43.07 Hz per band, 1 kHz in band 23.
+  const float* bands = ofSoundGetSpectrum(512);
+  const long peak = std::max_element(bands, bands + 512) - bands;
+  EXPECT_EQ(peak, 23);
+  EXPECT_GT(bands[23], 10.0f * bands[100]);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// What the engine puts out, captured through SDL's disk driver: pitch and speed, volume,
+// pan, master volume and multi-play overlap.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "audio/sound_control.h"
+#include "audio/sound_player.h"
+#include "audio/sound_system.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+using audiotest::Tone;
+using audiotest::ToneFormat;
+
+constexpr int kRate = 44100;
+
+class AudioOutput : public ::testing::Test {
+ protected:
+  void SetUp() override { audiotest::captureOutputTo(folder_.path("out.raw")); }
+  void TearDown() override { ofCloseSoundSystem(); }
+
+  std::string tone(const std::string& name, const Tone& t) {
+    const std::string path = folder_.path(name);
+    EXPECT_TRUE(audiotest::writeTone(path, t)) << path;
+    return path;
+  }
+  // A constant level, which sums the same whatever the phase between two channels.
+  std::string level(const std::string& name, double amplitude, int channels = 1) {
+    Tone t;
+    t.format = ToneFormat::WavFloat;
+    t.hertz = 0;
+    t.amplitude = amplitude;
+    t.channels = channels;
+    t.frames = kRate / 4;
+    return tone(name, t);
+  }
+  // Waits for the player to finish, closes the system and returns the stereo output.
+  std::vector<float> finish(ofSoundPlayer& player) {
+    EXPECT_TRUE(audiotest::waitFor([&] { return !player.isSounding(); }));
+    ofCloseSoundSystem();
+    return audiotest::readCapture(folder_.path("out.raw"));
+  }
+
+  audiotest::TempFolder folder_;
+};
+
+struct PitchCase {
+  int fileRate;
+  float speed;
+  bool stream;
+  double expectedHertz;
+};
+
+std::ostream& operator<<(std::ostream& out, const PitchCase& c) {
+  return out << c.fileRate << " Hz file, speed " << c.speed << (c.stream ? ", stream" : ", sample");
+}
+
+class AudioOutputPitch : public AudioOutput, public ::testing::WithParamInterface<PitchCase> {};
+
+TEST_P(AudioOutputPitch, ToneComesOutAtItsFrequencyTimesTheSpeed) {
+  const PitchCase c = GetParam();
+  Tone t;
+  t.sampleRate = c.fileRate;
+  t.frames = c.fileRate / 4;
+  ofSoundPlayer player;
+  player.loadFile(tone("a440.wav", t), c.stream);
+  player.applySpeed(c.speed);
+  player.start();
+  const auto left = audiotest::audiblePart(audiotest::channelOf(finish(player), 0));
+  EXPECT_NEAR(audiotest::frequencyOf(left), c.expectedHertz, c.expectedHertz * 0.01);
+  // The sound lasts its length divided by the speed.
+  EXPECT_NEAR(double(left.size()) / kRate, 0.25 / c.speed, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, AudioOutputPitch,
+                         ::testing::Values(PitchCase{44100, 1.0f, false, 440}, PitchCase{44100, 2.0f, false, 880},
+                                           PitchCase{44100, 0.5f, false, 220}, PitchCase{22050, 1.0f, false, 440},
+                                           PitchCase{44100, 1.0f, true, 440}, PitchCase{44100, 2.0f, true, 880},
+                                           PitchCase{22050, 2.0f, true, 880}));
+
+struct LevelCase {
+  float volume;
+  float pan;
+  float master;
+  double left;
+  double right;
+};
+
+std::ostream& operator<<(std::ostream& out, const LevelCase& c) {
+  return out << "volume " << c.volume << ", pan " << c.pan << ", master " << c.master;
+}
+
+class AudioOutputLevel : public AudioOutput, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(AudioOutputLevel, VolumePanAndMasterVolumeScaleEachSide) {
+  const LevelCase c = GetParam();
+  ofSoundPlayer player;
+  player.loadFile(level("level.wav", 0.5));
+  player.applyVolume(c.volume);
+  player.applyPan(c.pan);
+  ofSetMasterVolume(c.master);
+  player.start();
+  const auto out = finish(player);
+  EXPECT_NEAR(audiotest::medianLevelOf(audiotest::audiblePart(audiotest::channelOf(out, 0), 1e-4f)), c.left, 0.005);
+  EXPECT_NEAR(audiotest::medianLevelOf(audiotest::audiblePart(audiotest::channelOf(out, 1), 1e-4f)), c.right, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, AudioOutputLevel,
+                         ::testing::Values(LevelCase{1.0f, 0.0f, 1.0f, 0.5, 0.5}, LevelCase{0.5f, 0.0f, 1.0f, 0.25, 0.25},
+                                           LevelCase{1.0f, -1.0f, 1.0f, 0.5, 0.0}, LevelCase{1.0f, 1.0f, 1.0f, 0.0, 0.5},
+                                           LevelCase{1.0f, 0.5f, 1.0f, 0.25, 0.5}, LevelCase{1.0f, 0.0f, 0.5f, 0.25, 0.25},
+                                           LevelCase{0.5f, 0.0f, 0.5f, 0.125, 0.125}));
+
+TEST_F(AudioOutput, StereoSoundKeepsItsSides) {
+  Tone t;
+  t.channels = 2;
+  t.frames = kRate / 4;
+  ofSoundPlayer player;
+  player.loadFile(tone("stereo.flac", t));
+  player.applyPan(-1.0f);
+  player.start();
+  const auto out = finish(player);
+  EXPECT_NEAR(audiotest::peakOf(audiotest::channelOf(out, 0)), 0.5, 0.01);
+  EXPECT_EQ(audiotest::peakOf(audiotest::channelOf(out, 1)), 0.0);
+}
+
+struct OverlapCase {
+  bool multiPlay;
+  bool looping;
+  double level;  // of the overlap, for a level of 0.2 per play
+};
+
+std::ostream& operator<<(std::ostream& out, const OverlapCase& c) {
+  return out << (c.multiPlay ? "multi-play" : "single play") << (c.looping ? ", looping" : "");
+}
+
+class AudioOutputOverlap : public AudioOutput, public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(AudioOutputOverlap, SecondStartOverlapsOnlyWithMultiPlayAndNoLoop) {
+  const OverlapCase c = GetParam();
+  ofSoundPlayer player;
+  player.loadFile(level("level.wav", 0.2));
+  player.applyPan(0.0f);  // centre: the player's own default leans right
+  player.allowMultiPlay(c.multiPlay);
+  player.applyLooping(c.looping);
+  player.start();
+  player.start();
+  if (c.looping) {
+    audiotest::sleepMs(10);
+    player.applyLooping(false);  // let it run out
+  }
+  const auto left = audiotest::audiblePart(audiotest::channelOf(finish(player), 0), 1e-4f);
+  EXPECT_NEAR(audiotest::medianLevelOf(left), c.level, 0.005);
+  EXPECT_LE(audiotest::peakOf(left), c.level + 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AudioOutputOverlap,
+                         ::testing::Values(OverlapCase{true, false, 0.4}, OverlapCase{false, false, 0.2},
+                                           OverlapCase{true, true, 0.2}));
+
+}  // namespace
