@@ -13,7 +13,7 @@
 namespace {
 
 using drawtest::captureFeedback;
-using drawtest::DrawTest;
+class PrimitivesTest : public drawtest::DrawTest {};
 using drawtest::outlineVertices;
 using drawtest::Primitive;
 using drawtest::Vertex;
@@ -34,7 +34,7 @@ size_t count(const std::vector<Primitive>& prims, Primitive::Kind kind) {
   return n;
 }
 
-TEST_F(DrawTest, RectangleVerticesInBothOriginModes) {
+TEST_F(PrimitivesTest, RectangleVerticesInBothOriginModes) {
   ofUseOutline();
   expectVertices(outlineVertices(captureFeedback([] { ofDrawRect(100, 100, 20, 10); })),
                  {{100, 100}, {120, 100}, {120, 110}, {100, 110}});
@@ -48,7 +48,7 @@ TEST_F(DrawTest, RectangleVerticesInBothOriginModes) {
   EXPECT_EQ(count(fan, Primitive::kPolygon), 2u);
 }
 
-TEST_F(DrawTest, CenteredRectangleCoversItsCornerPixels) {
+TEST_F(PrimitivesTest, CenteredRectangleCoversItsCornerPixels) {
   ofSetRectOrigin(RECT_ORIGIN_CENTER);
   ofSetDrawColor(0, 255, 0);
   ofDrawRect(100, 100, 20, 10);
@@ -67,7 +67,7 @@ TEST_F(DrawTest, CenteredRectangleCoversItsCornerPixels) {
   }
 }
 
-TEST_F(DrawTest, TriangleKeepsArgumentOrder) {
+TEST_F(PrimitivesTest, TriangleKeepsArgumentOrder) {
   ofUseOutline();
   expectVertices(outlineVertices(captureFeedback([] { ofPlotTriangle(10, 20, 30, 40, 50, 25); })),
                  {{10, 20}, {30, 40}, {50, 25}});
@@ -77,7 +77,7 @@ TEST_F(DrawTest, TriangleKeepsArgumentOrder) {
   EXPECT_EQ(filled[0].kind, Primitive::kPolygon);
 }
 
-TEST_F(DrawTest, CircleAndEllipseUseTheTableAroundTheirCenter) {
+TEST_F(PrimitivesTest, CircleAndEllipseUseTheTableAroundTheirCenter) {
   ofSetCircleSegments(4);
   ofSetRectOrigin(RECT_ORIGIN_CENTER);  // no effect on round shapes
   ofUseOutline();
@@ -90,7 +90,7 @@ TEST_F(DrawTest, CircleAndEllipseUseTheTableAroundTheirCenter) {
   EXPECT_EQ(count(captureFeedback([] { ofPlotCircle(200, 150, 50); }), Primitive::kPolygon), 2u);
 }
 
-TEST_F(DrawTest, LineIsOneSegmentInBothFillModes) {
+TEST_F(PrimitivesTest, LineIsOneSegmentInBothFillModes) {
   for (const bool fill : {true, false}) {
     fill ? ofUseFill() : ofUseOutline();
     const auto prims = captureFeedback([] { ofPlotLine(10, 20, 300, 400); });
@@ -100,7 +100,7 @@ TEST_F(DrawTest, LineIsOneSegmentInBothFillModes) {
   }
 }
 
-TEST_F(DrawTest, PrimitivesReenableTheVertexArray) {
+TEST_F(PrimitivesTest, PrimitivesReenableTheVertexArray) {
   glDisableClientState(GL_VERTEX_ARRAY);
   ofSetDrawColor(255, 0, 0);
   ofDrawRect(10, 10, 5, 5);
@@ -108,7 +108,7 @@ TEST_F(DrawTest, PrimitivesReenableTheVertexArray) {
   EXPECT_EQ(readPixel(12, 12), (Rgba{255, 0, 0, 255}));
 }
 
-TEST_F(DrawTest, MatrixOperationsTransformLaterDrawing) {
+TEST_F(PrimitivesTest, MatrixOperationsTransformLaterDrawing) {
   ofUseOutline();
   auto firstCorner = [] {
     return outlineVertices(captureFeedback([] { ofDrawRect(10, 0, 5, 5); }))[0];

@@ -12,7 +12,7 @@
 
 namespace {
 
-using drawtest::DrawTest;
+class ScreenTest : public drawtest::DrawTest {};
 using testsupport::readPixel;
 using testsupport::Rgba;
 
@@ -26,7 +26,7 @@ void project(double x, double y, double z, double out[3]) {
   gluProject(x, y, z, model, proj, viewport, &out[0], &out[1], &out[2]);
 }
 
-TEST_F(DrawTest, ProjectionIsTheSixtyDegreeCameraOfThePixelPlane) {
+TEST_F(ScreenTest, ProjectionIsTheSixtyDegreeCameraOfThePixelPlane) {
   GLint mode = 0;
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MODELVIEW);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ProjectionSizeTest,
                          ::testing::Values(std::pair{800, 600}, std::pair{640, 480},
                                            std::pair{801, 601}, std::pair{333, 745}));
 
-TEST_F(DrawTest, ProjectionWithoutWindowAreaKeepsTheMatrices) {
+TEST_F(ScreenTest, ProjectionWithoutWindowAreaKeepsTheMatrices) {
   testsupport::FixedSizeWindow flat(800, 0);
   ofCurrentWindow = &flat;
   GLdouble before[16], after[16];
@@ -105,7 +105,7 @@ TEST_F(DrawTest, ProjectionWithoutWindowAreaKeepsTheMatrices) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]);
 }
 
-TEST_F(DrawTest, InitialBackgroundIsLightGrey) {
+TEST_F(ScreenTest, InitialBackgroundIsLightGrey) {
   const float* bg = ofCurrentBackground();
   for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(bg[i], 0.78431374f);
   EXPECT_EQ(bg[3], 1.0f);
@@ -114,7 +114,7 @@ TEST_F(DrawTest, InitialBackgroundIsLightGrey) {
   EXPECT_EQ(readPixel(799, 599), (Rgba{200, 200, 200, 255}));
 }
 
-TEST_F(DrawTest, BackgroundWithAutoClearOnOnlyStoresTheColor) {
+TEST_F(ScreenTest, BackgroundWithAutoClearOnOnlyStoresTheColor) {
   ASSERT_TRUE(ofIsAutoClear());
   glClearColor(0.25f, 0.5f, 0.75f, 0.5f);
   ofSetBackgroundColor(255, 255, 255);
@@ -133,7 +133,7 @@ TEST_F(DrawTest, BackgroundWithAutoClearOnOnlyStoresTheColor) {
   EXPECT_EQ(readPixel(10, 10), (Rgba{255, 255, 255, 255}));
 }
 
-TEST_F(DrawTest, BackgroundWithAutoClearOffClearsColorAndDepthAtOnce) {
+TEST_F(ScreenTest, BackgroundWithAutoClearOffClearsColorAndDepthAtOnce) {
   ofSetAutoClear(false);
   EXPECT_FALSE(ofIsAutoClear());
   glClearDepth(0);
@@ -148,7 +148,7 @@ TEST_F(DrawTest, BackgroundWithAutoClearOffClearsColorAndDepthAtOnce) {
   EXPECT_EQ(depth, 1.0f);
 }
 
-TEST_F(DrawTest, InitGraphicsStateResetsArraysBlendSmoothingAndColor) {
+TEST_F(ScreenTest, InitGraphicsStateResetsArraysBlendSmoothingAndColor) {
   glEnableClientState(GL_COLOR_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);

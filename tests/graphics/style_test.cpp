@@ -14,7 +14,7 @@
 
 namespace {
 
-using drawtest::DrawTest;
+class StyleTest : public drawtest::DrawTest {};
 using testsupport::readPixel;
 using testsupport::Rgba;
 
@@ -53,7 +53,7 @@ TEST(StyleDefaults, RecordsStartAsTheDefaults) {
   EXPECT_EQ(ofPolyMode(), 100130);
 }
 
-TEST_F(DrawTest, DrawColorIsClampedForGlAndStyle) {
+TEST_F(StyleTest, DrawColorIsClampedForGlAndStyle) {
   ofSetDrawColor(300, -5, 128);
   expectGlColor(1, 0, 0.50196081f, 1);
   expectStyleColor(255, 0, 128, 255);
@@ -66,7 +66,7 @@ TEST_F(DrawTest, DrawColorIsClampedForGlAndStyle) {
   expectStyleColor(0, 0, 0, 255);
 }
 
-TEST_F(DrawTest, HexColorTakesTheThreeLowBytesRedFirst) {
+TEST_F(StyleTest, HexColorTakesTheThreeLowBytesRedFirst) {
   for (const int hex : {0xFF8000, 0x7AFF8000, int(0xC0FF8000u)}) {
     ofSetDrawColor(1, 2, 3, 4);
     ofSetDrawColorHex(hex);
@@ -75,7 +75,7 @@ TEST_F(DrawTest, HexColorTakesTheThreeLowBytesRedFirst) {
   }
 }
 
-TEST_F(DrawTest, SettersUpdateLiveStateAndStyle) {
+TEST_F(StyleTest, SettersUpdateLiveStateAndStyle) {
   ofUseOutline();
   EXPECT_EQ(ofFillMode(), FILL_MODE_OUTLINE);
   EXPECT_FALSE(ofCurrentStyle().filled);
@@ -110,7 +110,7 @@ TEST_F(DrawTest, SettersUpdateLiveStateAndStyle) {
   EXPECT_FALSE(ofCurrentStyle().lineSmooth);
 }
 
-TEST_F(DrawTest, RectOriginTakesOnlyTheTwoModes) {
+TEST_F(StyleTest, RectOriginTakesOnlyTheTwoModes) {
   ofSetRectOrigin(RECT_ORIGIN_CENTER);
   EXPECT_EQ(ofRectOrigin(), RECT_ORIGIN_CENTER);
   for (const int bad : {5, -1, 2}) {
@@ -123,7 +123,7 @@ TEST_F(DrawTest, RectOriginTakesOnlyTheTwoModes) {
   EXPECT_EQ(ofCurrentStyle().rectOrigin, RECT_ORIGIN_CORNER);
 }
 
-TEST_F(DrawTest, CurveSegmentsBelowTwoAreIgnored) {
+TEST_F(StyleTest, CurveSegmentsBelowTwoAreIgnored) {
   ofSetCurveSegments(7);
   for (const int bad : {1, 0, -3}) {
     ofSetCurveSegments(bad);
@@ -133,7 +133,7 @@ TEST_F(DrawTest, CurveSegmentsBelowTwoAreIgnored) {
   EXPECT_EQ(ofCurveSegments(), 2);
 }
 
-TEST_F(DrawTest, PolyModeTakesTheFiveRulesAndLogsAnythingElse) {
+TEST_F(StyleTest, PolyModeTakesTheFiveRulesAndLogsAnythingElse) {
   for (const int rule : {100131, 100132, 100133, 100134, 100130}) {
     testing::internal::CaptureStdout();
     ofSetPolyMode(rule);
@@ -153,7 +153,7 @@ TEST_F(DrawTest, PolyModeTakesTheFiveRulesAndLogsAnythingElse) {
 
 // --- Circle table ---
 
-TEST_F(DrawTest, FirstCircleBuildsTheTableWith22Points) {
+TEST_F(StyleTest, FirstCircleBuildsTheTableWith22Points) {
   ASSERT_FALSE(ofCircleTableBuilt());
   EXPECT_EQ(ofCurrentStyle().circleSegments, 20);
   ofUseOutline();
@@ -164,7 +164,7 @@ TEST_F(DrawTest, FirstCircleBuildsTheTableWith22Points) {
   EXPECT_EQ(ofCurrentStyle().circleSegments, 22);
 }
 
-TEST_F(DrawTest, CircleTableRunsClockwiseOnScreenFromTheRightmostPoint) {
+TEST_F(StyleTest, CircleTableRunsClockwiseOnScreenFromTheRightmostPoint) {
   ofSetCircleSegments(8);
   const float* t = ofCircleTable();
   EXPECT_EQ(t[0], 1.0f);
@@ -174,7 +174,7 @@ TEST_F(DrawTest, CircleTableRunsClockwiseOnScreenFromTheRightmostPoint) {
   for (int i = 0; i < 8; ++i) EXPECT_NEAR(std::hypot(t[2 * i], t[2 * i + 1]), 1, 1e-6);
 }
 
-TEST_F(DrawTest, CircleSegmentCountsAreClampedAndRepeatsIgnored) {
+TEST_F(StyleTest, CircleSegmentCountsAreClampedAndRepeatsIgnored) {
   ofSetCircleSegments(1);
   ofSetCircleSegments(0);
   ofSetCircleSegments(-4);
@@ -197,7 +197,7 @@ TEST_F(DrawTest, CircleSegmentCountsAreClampedAndRepeatsIgnored) {
 
 // --- Style record and history ---
 
-TEST_F(DrawTest, ApplyStyleSetsEveryFieldAndTruncatesColor) {
+TEST_F(StyleTest, ApplyStyleSetsEveryFieldAndTruncatesColor) {
   ofStyle s;
   s.color = ofColor(12.9f, 0, 254.99f, 127.5f);
   s.windingRule = 100133;
@@ -222,14 +222,14 @@ TEST_F(DrawTest, ApplyStyleSetsEveryFieldAndTruncatesColor) {
   EXPECT_EQ(now.strokeWidth, 2.0f);
 }
 
-TEST_F(DrawTest, ApplyStyleClampsChannelsBeyondTheIntRange) {
+TEST_F(StyleTest, ApplyStyleClampsChannelsBeyondTheIntRange) {
   ofStyle s;
   s.color = ofColor(1e20f, -1e20f, std::numeric_limits<float>::quiet_NaN(), -0.5f);
   ofApplyStyle(s);
   expectStyleColor(255, 0, 0, 0);
 }
 
-TEST_F(DrawTest, HistoryKeepsThe32MostRecentStyles) {
+TEST_F(StyleTest, HistoryKeepsThe32MostRecentStyles) {
   for (int i = 0; i < 40; ++i) {
     ofSetDrawColor(i, 0, 0);
     ofSaveStyle();
@@ -244,7 +244,7 @@ TEST_F(DrawTest, HistoryKeepsThe32MostRecentStyles) {
   expectStyleColor(1, 2, 3, 255);
 }
 
-TEST_F(DrawTest, RestoreBringsBackEveryField) {
+TEST_F(StyleTest, RestoreBringsBackEveryField) {
   ofSetDrawColor(10, 20, 30, 40);
   ofUseOutline();
   ofSetStrokeWidth(4);
@@ -263,10 +263,10 @@ TEST_F(DrawTest, RestoreBringsBackEveryField) {
 // --- Smoothing bracket ---
 
 // A half-transparent black shape over white: blended pixels come out grey, unblended black.
-class SmoothingTest : public DrawTest {
+class SmoothingTest : public drawtest::DrawTest {
  protected:
   void SetUp() override {
-    DrawTest::SetUp();
+    drawtest::DrawTest::SetUp();
     testsupport::clearTo(255, 255, 255);
     ofSetDrawColor(0, 0, 0, 128);
     ofLineSmoothOn();
