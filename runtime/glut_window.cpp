@@ -370,8 +370,8 @@ void ofAppGlutWindow::openWindow(int width, int height, int windowMode) {
     if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE) == 0)
       ofLogMessage(LOG_LEVEL_ERROR, "game mode error: selected format (%s) not available \n",
                    modeString);
-    glutEnterGameMode();
-    initExtensionLoader();
+    // When the toolkit cannot enter game mode there is no context to load extensions for.
+    if (glutEnterGameMode() != 0) initExtensionLoader();
   } else {
     glutInitWindowSize(width, height);
     glutCreateWindow("");

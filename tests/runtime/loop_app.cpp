@@ -10,6 +10,12 @@
 //   fullscreen  opened full screen at 640 x 480; reports the client size per frame, flips to
 //               windowed at frame 5 and exits at frame 12.
 //   gamemode    opens in game mode at a format no screen offers.
+//   displaystring  opened with the display string "rgb double depth" (no alpha).
+//   accumulate  auto-clear off, background 10, 20, 30; frame n draws a red 10 x 10 square at
+//               (10 + 20 (n % 10), 10 + 30 (n / 10)). After 12 frames it reports
+//               "checkpoint 12" and waits for a line, then resizes the window; after 22 it
+//               reports "checkpoint 22", waits, and exits.
+//   clearing    as accumulate with auto-clear on, without the resize.
 // Lines: "hook <name> <values>", "event <name> <values>", "ready" once the first frame has
 // been drawn, "deleted context=<0|1>" from the application's destructor.
 #include <GL/gl.h>
@@ -24,6 +30,7 @@
 
 #include <Poco/Delegate.h>
 
+#include "graphics/screen.h"
 #include "runtime/app_runner.h"
 #include "runtime/glut_window.h"
 #include "runtime/loop_events.h"
@@ -38,6 +45,8 @@ struct Scenario {
   int updatesBeforeExit = 0;
 };
 Scenario scenario;
+
+bool drawsSquares() { return scenario.name == "accumulate" || scenario.name == "clearing"; }
 
 void line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void line(const char* format, ...) {
@@ -64,6 +73,8 @@ class RecordingApp : public ofBaseApp {
       line("rate %.3f", ofMeasuredFrameRate());
       if (scenario.name == "nopacing") ofSetTargetFrameRate(0);
     }
+    if (scenario.name == "accumulate") ofSetAutoClear(false);
+    if (drawsSquares()) ofSetBackgroundColor(10, 20, 30);
   }
 
   void update() override {
@@ -76,9 +87,31 @@ class RecordingApp : public ofBaseApp {
       line("hook update %d", ofElapsedMillis());
       if (updates == scenario.updatesBeforeExit) std::exit(0);
     }
+    if (drawsSquares()) checkpoint();
+  }
+
+  // Holds the loop with the picture on screen while the test looks at it.
+  void checkpoint() {
+    const int frames = ofFrameCount();
+    if (frames != 12 && frames != 22) return;
+    if (frames == lastCheckpoint) return;
+    lastCheckpoint = frames;
+    XSync(glXGetCurrentDisplay(), False);
+    line("checkpoint %d", frames);
+    std::string go;
+    std::getline(std::cin, go);
+    if (frames == 22) std::exit(0);
+    if (scenario.name == "accumulate") ofResizeWindow(330, 250);
   }
 
   void render() override {
+    if (drawsSquares()) {
+      const int n = ofFrameCount();
+      const float x = 10.0f + 20.0f * float(n % 10), y = 10.0f + 30.0f * float(n / 10);
+      glColor3ub(255, 0, 0);
+      glRectf(x, y, x + 10, y + 10);
+      return;
+    }
     if (scenario.name != "fullscreen") return;
     const int frame = ofFrameCount();
     line("frame %d size %d %d mode %d", frame, ofWindowWidth(), ofWindowHeight(),
@@ -106,6 +139,7 @@ class RecordingApp : public ofBaseApp {
  private:
   bool ready = false;
   int updates = 0;
+  int lastCheckpoint = 0;
 };
 
 // Listener on every core event.
@@ -168,10 +202,14 @@ int main(int argc, char** argv) {
   } else if (scenario.name == "gamemode") {
     ofSetupWindow(&window, 12345, 678, WINDOW_MODE_GAME);
   } else {
+    if (scenario.name == "displaystring") window.setDisplayString("rgb double depth");
     ofSetupWindow(&window, 320, 240, WINDOW_MODE_WINDOWED);
   }
+  GLint alphaBits = -1;
+  glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+  line("alpha bits %d", alphaBits);
   testsupport::pinGlDriver();
-  ofSetTitle(argv[2]);
+  if (scenario.name != "gamemode") ofSetTitle(argv[2]);
   if (scenario.name == "input" || scenario.name == "hold") ofSetTargetFrameRate(60);
   listenToEverything();
   ofRunApplication(new RecordingApp);

@@ -302,4 +302,70 @@ TEST(GlutLoop, FullScreenStartsAtTheRequestedSizeAndReturnsToIt) {
       << testing::PrintToString(c.lines());
 }
 
+// Squares drawn by the "accumulate" and "clearing" programs, one per frame.
+struct SquareCheck {
+  int frame;
+  bool visible;
+};
+
+bool squareVisible(XInput& x, int frame) {
+  constexpr unsigned long kRed = 0xff0000;
+  return x.pixel(15 + 20 * (frame % 10), 15 + 30 * (frame / 10)) == kRed;
+}
+
+void expectSquares(XInput& x, const std::vector<SquareCheck>& checks) {
+  for (const SquareCheck& c : checks)
+    EXPECT_EQ(squareVisible(x, c.frame), c.visible) << "square of frame " << c.frame;
+}
+
+TEST(GlutLoop, AutoClearOnClearsEveryFrameBeforeRender) {
+  LoopRun run("clearing");
+  ASSERT_TRUE(run.x.findWindow(run.title, kTimeoutMillis));
+  ASSERT_TRUE(run.child.waitForLine("checkpoint 12", kTimeoutMillis));
+  expectSquares(run.x, {{0, false}, {5, false}, {10, false}, {11, true}});
+  EXPECT_EQ(run.x.pixel(300, 200), 0x0a141eul);  // the background, 10 20 30
+  run.child.writeLine("go");
+  ASSERT_TRUE(run.child.waitForLine("checkpoint 22", kTimeoutMillis));
+  run.child.writeLine("go");
+  EXPECT_EQ(run.child.waitForExit(kTimeoutMillis), 0);
+}
+
+// Auto-clear off: frames accumulate in the front buffer, except that the first three passes
+// after start-up and after a reshape end by wiping to the background.
+TEST(GlutLoop, AutoClearOffAccumulatesAndWipesAfterStartAndReshape) {
+  LoopRun run("accumulate");
+  ASSERT_TRUE(run.x.findWindow(run.title, kTimeoutMillis));
+  ASSERT_TRUE(run.child.waitForLine("checkpoint 12", kTimeoutMillis));
+  expectSquares(run.x, {{0, false}, {1, false}, {2, false}, {3, true}, {7, true}, {11, true}});
+  EXPECT_EQ(run.x.pixel(300, 200), 0x0a141eul);
+
+  run.child.writeLine("go");  // resizes the window
+  ASSERT_TRUE(run.child.waitForLine("checkpoint 22", kTimeoutMillis));
+  expectSquares(run.x, {{3, false}, {11, false}, {12, false}, {16, true}, {19, true},
+                        {21, true}});
+  EXPECT_GE(run.child.indexOf("hook resized 330 250"), 0);
+  run.child.writeLine("go");
+  EXPECT_EQ(run.child.waitForExit(kTimeoutMillis), 0);
+}
+
+TEST(GlutWindowOpen, DisplayStringReplacesTheFixedMode) {
+  LoopRun fixed("input");
+  EXPECT_TRUE(fixed.child.waitForLine("alpha bits 8", kTimeoutMillis));  // mode 26 has alpha
+  LoopRun custom("displaystring");
+  EXPECT_TRUE(custom.child.waitForLine("alpha bits 0", kTimeoutMillis));
+}
+
+TEST(GlutWindowOpen, ImpossibleGameModeLogsTheErrorLine) {
+  LoopRun run("gamemode");
+  run.child.readToEnd(kTimeoutMillis);
+  // What the toolkit does afterwards is its own affair; the line must be there, verbatim,
+  // followed by the empty line of its trailing line break.
+  const int at = run.child.indexOf(
+      "OF_ERROR: game mode error: selected format (12345x678:32@60) not available ");
+  ASSERT_GE(at, 0) << testing::PrintToString(run.child.lines());
+  ASSERT_LT(at + 1, int(run.child.lines().size()));
+  EXPECT_EQ(run.child.lines()[at + 1], "");
+  EXPECT_NE(run.child.waitForExit(kTimeoutMillis), -1) << "killed by a signal";
+}
+
 }  // namespace

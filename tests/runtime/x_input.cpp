@@ -116,6 +116,14 @@ void XInput::destroyWindow() {
   sync();
 }
 
+unsigned long XInput::pixel(int x, int y) {
+  XImage* image = XGetImage(impl_->display, impl_->window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return ~0ul;
+  const unsigned long value = XGetPixel(image, 0, 0) & 0xffffff;
+  XDestroyImage(image);
+  return value;
+}
+
 void XInput::sync() { XSync(impl_->display, False); }
 
 }  // namespace testsupport

@@ -33,6 +33,9 @@ class XInput {
   // Destroys the found window from outside.
   void destroyWindow();
 
+  // Color of a pixel of the found window as 0xRRGGBB (24-bit TrueColor screen).
+  unsigned long pixel(int x, int y);
+
   // Flushes the requests and waits until the server has handled them.
   void sync();
 
