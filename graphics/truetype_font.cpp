@@ -9,7 +9,6 @@
 #include <GL/glew.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cstdlib>
@@ -96,6 +95,7 @@ void ofTrueTypeFont::releaseGlyphs() {
   if (!glyphTextures_.empty())
     glDeleteTextures(GLsizei(glyphTextures_.size()), glyphTextures_.data());
   glyphTextures_.clear();
+  characterCount_ = 0;
 }
 
 // ---- Loading --------------------------------------------------------------------------

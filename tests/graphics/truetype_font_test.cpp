@@ -1,0 +1,436 @@
+// TrueType and OpenType fonts from Debian's font packages: slots, glyph textures and their
+// texels, text drawn on its baseline read back as pixels, the pen rules, the metrics, and
+// loads that fail or repeat.
+#include "graphics/truetype_font.h"
+
+#include <GL/glew.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <vector>
+
+#include "tests/graphics/media_fixture.h"
+
+namespace {
+
+using drawtest::DrawTest;
+using mediatest::InkBox;
+using mediatest::inkBox;
+using mediatest::kCffFont;
+using mediatest::kTrueTypeFont;
+using mediatest::logOf;
+
+constexpr int kSize = 20;
+constexpr int kSlotOfH = 'H' - 33;
+
+class FontTest : public DrawTest, public ::testing::WithParamInterface<const char*> {};
+
+int powerOfTwoAtLeast(int n) {
+  int p = 1;
+  while (p < n) p *= 2;
+  return p;
+}
+
+// The glyph's texels as (luminance, alpha) pairs, with the texture's size.
+struct Texels {
+  int width = 0, height = 0;
+  std::vector<unsigned char> data;
+  unsigned char alpha(int x, int y) const { return data[(size_t(y) * width + x) * 2 + 1]; }
+  unsigned char luminance(int x, int y) const { return data[(size_t(y) * width + x) * 2]; }
+};
+
+Texels texelsOf(const ofTrueTypeFont& font, int slot) {
+  Texels t;
+  glBindTexture(GL_TEXTURE_2D, font.glyphTexture(slot));
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t.width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t.height);
+  t.data.resize(size_t(t.width) * t.height * 2);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, t.data.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return t;
+}
+
+// Where a glyph's ink must appear when drawn with its pen at (x, baseline).
+InkBox expectedInk(const ofGlyphRecord& g, int x, int baseline, int inset) {
+  InkBox b;
+  b.left = x + g.bitmapLeft + inset;
+  b.top = baseline - g.bitmapTop + inset;
+  b.right = b.left + g.bitmapWidth - 1;
+  b.bottom = b.top + g.bitmapRows - 1;
+  return b;
+}
+
+void expectBox(const InkBox& got, const InkBox& want, const std::string& what) {
+  EXPECT_EQ(got.left, want.left) << what;
+  EXPECT_EQ(got.top, want.top) << what;
+  EXPECT_EQ(got.right, want.right) << what;
+  EXPECT_EQ(got.bottom, want.bottom) << what;
+}
+
+// Alpha-weighted mean row of the ink in a window region.
+double inkCentroidRow(int x0, int y0, int x1, int y1) {
+  const int w = x1 - x0, h = y1 - y0;
+  std::vector<unsigned char> rgba(size_t(w) * h * 4);
+  glFinish();
+  glReadPixels(x0, drawtest::kHeight - y1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  double sum = 0, weight = 0;
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col) {
+      double v = rgba[(size_t(row) * w + col) * 4];
+      sum += v * (y1 - 1 - row);
+      weight += v;
+    }
+  return weight > 0 ? sum / weight : -1;
+}
+
+// Whether `line` is `message` with " -- line N in <path of the font's source file>\n".
+bool isSourceLineMessage(const std::string& line, const std::string& message) {
+  const std::string lead = message + " -- line ";
+  if (line.compare(0, lead.size(), lead) != 0) return false;
+  size_t i = lead.size(), digits = 0;
+  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i, ++digits;
+  const std::string tail = "truetype_font.cpp\n";
+  return digits > 0 && line.compare(i, 4, " in ") == 0 && line.size() >= tail.size() &&
+         line.compare(line.size() - tail.size(), tail.size(), tail) == 0 &&
+         line.find('/') != std::string::npos;
+}
+
+std::vector<unsigned char> region(int x0, int y0, int x1, int y1) {
+  std::vector<unsigned char> rgba(size_t(x1 - x0) * (y1 - y0) * 4);
+  glFinish();
+  glReadPixels(x0, drawtest::kHeight - y1, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba.data());
+  return rgba;
+}
+
+// ---- Loading --------------------------------------------------------------------------
+
+TEST_P(FontTest, ShortFormLoadsNinetyFiveAntialiasedSlots) {
+  ofTrueTypeFont font;
+  EXPECT_EQ(logOf([&] { font.loadFont(GetParam(), kSize); }), "");
+  ASSERT_TRUE(font.isLoaded());
+  EXPECT_EQ(font.characterCount(), 95);
+  EXPECT_EQ(font.sizeInPoints(), kSize);
+  EXPECT_TRUE(font.isAntialiased());
+  EXPECT_FALSE(font.hasContours());
+  EXPECT_TRUE(font.glyphContours().empty());
+  EXPECT_EQ(font.lineAdvance(), 28.6f);
+  // 20 points at 96 dpi is 26.67 pixels per em: a capital is well over half of that.
+  EXPECT_GT(font.glyph(kSlotOfH).bitmapRows, 13);
+  EXPECT_LT(font.glyph(kSlotOfH).bitmapRows, 27);
+}
+
+// The same glyphs rasterised here with FreeType directly, as the reference.
+class ReferenceFace {
+ public:
+  ReferenceFace(const char* file, bool antialiased) : antialiased_(antialiased) {
+    EXPECT_EQ(FT_Init_FreeType(&library_), 0);
+    EXPECT_EQ(FT_New_Face(library_, file, 0, &face_), 0);
+    FT_Set_Char_Size(face_, kSize * 64, kSize * 64, 96, 96);
+  }
+  ~ReferenceFace() {
+    FT_Done_Face(face_);
+    FT_Done_FreeType(library_);
+  }
+  FT_GlyphSlot render(int code) {
+    FT_Load_Glyph(face_, FT_Get_Char_Index(face_, FT_ULong(code)), FT_LOAD_DEFAULT);
+    FT_Render_Glyph(face_->glyph, antialiased_ ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
+    return face_->glyph;
+  }
+
+ private:
+  bool antialiased_;
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+unsigned char coverage(const FT_Bitmap& b, int column, int row) {
+  const unsigned char* line = b.buffer + row * b.pitch;
+  if (b.pixel_mode == FT_PIXEL_MODE_MONO) return (line[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
+  return line[column];
+}
+
+TEST_P(FontTest, EveryGlyphTextureFollowsTheSizeRuleAndHoldsItsBitmap) {
+  for (bool antialiased : {true, false}) {
+    ofTrueTypeFont font;
+    font.loadFont(GetParam(), kSize, antialiased, false, false);
+    ASSERT_TRUE(font.isLoaded());
+    ReferenceFace reference(GetParam(), antialiased);
+    const int inset = antialiased ? 3 : 1;  // one-bit bitmaps start at texel (1, 1)
+    for (int slot = 0; slot < font.characterCount(); ++slot) {
+      const ofGlyphRecord& g = font.glyph(slot);
+      const std::string what = "slot " + std::to_string(slot) + (antialiased ? " aa" : " mono");
+      FT_GlyphSlot ref = reference.render(slot + 33);
+      EXPECT_EQ(g.slot, slot);
+      EXPECT_EQ(g.bitmapWidth, int(ref->bitmap.width)) << what;
+      EXPECT_EQ(g.bitmapRows, int(ref->bitmap.rows)) << what;
+      EXPECT_EQ(g.bitmapLeft, ref->bitmap_left) << what;
+      EXPECT_EQ(g.bitmapTop, ref->bitmap_top) << what;
+      EXPECT_EQ(g.advance, int(ref->advance.x >> 6)) << what;
+
+      ASSERT_TRUE(glIsTexture(font.glyphTexture(slot))) << what;
+      Texels t = texelsOf(font, slot);
+      ASSERT_EQ(t.width, powerOfTwoAtLeast(g.bitmapWidth + 6)) << what;
+      ASSERT_EQ(t.height, powerOfTwoAtLeast(g.bitmapRows + 6)) << what;
+      EXPECT_FLOAT_EQ(g.texSpanX, float(g.bitmapWidth + 4) / float(t.width)) << what;
+      EXPECT_FLOAT_EQ(g.texSpanY, float(g.bitmapRows + 4) / float(t.height)) << what;
+      EXPECT_FLOAT_EQ(g.texOffsetX, 1.0f / float(t.width)) << what;
+      EXPECT_FLOAT_EQ(g.texOffsetY, 1.0f / float(t.height)) << what;
+      for (int y = 0; y < t.height; ++y) {
+        for (int x = 0; x < t.width; ++x) {
+          const int column = x - inset, row = y - inset;
+          const bool inside = column >= 0 && column < g.bitmapWidth && row >= 0 &&
+                              row < g.bitmapRows;
+          const unsigned char want = inside ? coverage(ref->bitmap, column, row) : 0;
+          ASSERT_EQ(t.alpha(x, y), want) << what << " texel " << x << "," << y;
+          ASSERT_EQ(t.luminance(x, y), 255) << what;
+        }
+      }
+    }
+    GLint filter = 0;
+    glBindTexture(GL_TEXTURE_2D, font.glyphTexture(kSlotOfH));
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(filter, antialiased ? GL_LINEAR : GL_NEAREST);
+  }
+}
+
+TEST_P(FontTest, FullCharacterSetHasTwoHundredFiftySixSlots) {
+  ofTrueTypeFont font;
+  font.loadFont(GetParam(), kSize, true, true, false);
+  ASSERT_TRUE(font.isLoaded());
+  EXPECT_EQ(font.characterCount(), 256);
+  EXPECT_TRUE(font.hasFullCharacterSet());
+  // Slot 222 holds code 255 and the last slot code 32, the space.
+  EXPECT_GT(font.glyph(222).bitmapWidth, 0);
+  EXPECT_EQ(font.glyph(255).bitmapWidth, 0);
+  // With 256 slots, bytes above 127 are drawn.
+  std::string text = "\xC9";  // E with acute accent
+  EXPECT_GT(font.textWidth(text), 0);
+}
+
+// ---- Drawing --------------------------------------------------------------------------
+
+TEST_P(FontTest, TextSitsOnItsBaseline) {
+  for (bool antialiased : {true, false}) {
+    testsupport::clearTo(0, 0, 0);
+    ofTrueTypeFont font;
+    font.loadFont(GetParam(), kSize, antialiased, false, false);
+    font.drawText("H", 100, 200);
+    expectBox(inkBox(50, 100, 250, 300), expectedInk(font.glyph(kSlotOfH), 100, 200,
+                                                     antialiased ? 2 : 0),
+              antialiased ? "antialiased" : "one-bit");
+  }
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST_P(FontTest, DrawnTextFillsItsBoundingBoxLessTheVisibleMargin) {
+  ofTrueTypeFont font;
+  font.loadFont(GetParam(), kSize);
+  const std::string text = "arduino not ready\n";
+  font.drawText(text, 50, 300);
+  ofRectangle box = font.textBoundingBox(text, 50, 300);
+  InkBox want{int(box.x) + 2, int(box.y) + 2, int(box.x + box.width) - 3,
+              int(box.y + box.height) - 3};
+  expectBox(inkBox(0, 200, 800, 400), want, text);
+  // Lower-case letters without descenders end on the baseline.
+  testsupport::clearTo(0, 0, 0);
+  font.drawText("arduino", 50, 300);
+  EXPECT_NEAR(inkBox(0, 200, 800, 400).bottom, 300, 1);
+}
+
+TEST_P(FontTest, SpaceIsAsWideAsTheBitmapOfP) {
+  ofTrueTypeFont font;
+  font.loadFont(GetParam(), kSize);
+  const ofGlyphRecord& p = font.glyph('p' - 33);
+  ASSERT_NE(p.bitmapWidth, p.advance);  // otherwise the two rules would look alike
+  font.drawText("H", 100, 200);
+  InkBox plain = inkBox(50, 100, 300, 300);
+  testsupport::clearTo(0, 0, 0);
+  font.drawText(" H", 100, 200);
+  InkBox spaced = inkBox(50, 100, 300, 300);
+  EXPECT_EQ(spaced.left - plain.left, p.bitmapWidth);
+  EXPECT_EQ(font.textWidth("H  H") - font.textWidth("HH"), 2 * p.bitmapWidth);
+}
+
+TEST_P(FontTest, LinesStepByTheLineAdvanceWhileMetricsStepByItsWholePixels) {
+  ofTrueTypeFont font;
+  font.loadFont(GetParam(), kSize);
+  font.drawText("H\nH\n\nH", 100, 100);
+  const double first = inkCentroidRow(50, 50, 300, 110);
+  const double second = inkCentroidRow(50, 110, 300, 140);
+  const double third = inkCentroidRow(50, 140, 300, 200);
+  EXPECT_NEAR(second - first, 28.6, 0.06);
+  EXPECT_NEAR(third - first, 3 * 28.6, 0.06);
+  // Every line starts again at the pen's first x.
+  EXPECT_EQ(inkBox(50, 110, 300, 140).left, inkBox(50, 50, 300, 110).left);
+
+  const ofGlyphRecord& h = font.glyph(kSlotOfH);
+  const float glyphBox = float(h.bitmapRows + 4);
+  EXPECT_EQ(font.textHeight("H\nH"), 28 + glyphBox);
+  EXPECT_EQ(font.textHeight("H\n\nH"), 56 + glyphBox);
+  EXPECT_EQ(font.textBoundingBox("H\nH", 10, 100).y, float(100 - h.bitmapTop));
+
+  font.setLineAdvance(40);
+  EXPECT_EQ(font.lineAdvance(), 40);
+  EXPECT_EQ(font.textHeight("H\nH"), 40 + glyphBox);
+  font.loadFont(GetParam(), kSize);
+  EXPECT_EQ(font.lineAdvance(), 28.6f);
+}
+
+TEST_P(FontTest, ControlBytesAndBytesBeyondTheLastSlotAreSkipped) {
+  ofTrueTypeFont font;
+  font.loadFont(GetParam(), kSize);
+  font.drawText("HIJ", 100, 200);
+  const auto plain = region(50, 100, 400, 300);
+  testsupport::clearTo(0, 0, 0);
+  font.drawText("H\tI\r\x01J\x80\xFF", 100, 200);
+  EXPECT_TRUE(region(50, 100, 400, 300) == plain);
+  ofRectangle a = font.textBoundingBox("HIJ", 5, 6), b = font.textBoundingBox("\tH\rIJ\x80", 5, 6);
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+}
+
+TEST_P(FontTest, BoundingBoxesOfTextWithoutGlyphs) {
+  ofTrueTypeFont font;
+  font.loadFont(GetParam(), kSize);
+  struct Case {
+    const char* text;
+    ofRectangle want;
+  } cases[] = {{"", {0, 0, 0, 0}}, {"  ", {-1, -1, 0, 0}}, {"\n\n", {-1, -1, 0, 0}}};
+  for (const Case& k : cases) {
+    ofRectangle got = font.textBoundingBox(k.text, 30, 40);
+    EXPECT_EQ(got.x, k.want.x) << '"' << k.text << '"';
+    EXPECT_EQ(got.y, k.want.y) << '"' << k.text << '"';
+    EXPECT_EQ(got.width, k.want.width) << '"' << k.text << '"';
+    EXPECT_EQ(got.height, k.want.height) << '"' << k.text << '"';
+  }
+  ofRectangle h = font.textBoundingBox("H", 30, 40);
+  const ofGlyphRecord& g = font.glyph(kSlotOfH);
+  EXPECT_EQ(h.x, float(30 + g.bitmapLeft));
+  EXPECT_EQ(h.y, float(40 - g.bitmapTop));
+  EXPECT_EQ(h.width, float(g.bitmapWidth + 4));
+  EXPECT_EQ(h.height, float(g.bitmapRows + 4));
+}
+
+TEST_P(FontTest, AGlyphWithoutItsTextureIsSkippedButThePenAdvances) {
+  ofTrueTypeFont font;
+  font.loadFont(GetParam(), kSize);
+  font.drawText("HI", 100, 200);
+  const InkBox both = inkBox(50, 100, 300, 300);
+  unsigned int name = font.glyphTexture(kSlotOfH);
+  glDeleteTextures(1, &name);
+  testsupport::clearTo(0, 0, 0);
+  std::string log = logOf([&] { font.drawText("HI", 100, 200); });
+  EXPECT_TRUE(isSourceLineMessage(log, "OF_WARNING:  texture not bound for character")) << log;
+  const InkBox onlyI = inkBox(50, 100, 300, 300);
+  EXPECT_EQ(onlyI.right, both.right);
+  EXPECT_GT(onlyI.left, both.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, FontTest, ::testing::Values(kCffFont, kTrueTypeFont),
+                         [](const auto& info) {
+                           return std::string(info.param == kCffFont ? "OpenTypeCff" : "TrueType");
+                         });
+
+// ---- Failures and reloading -----------------------------------------------------------
+
+class FontLoadTest : public DrawTest {
+ protected:
+  mediatest::ScratchDir dir;
+};
+
+TEST_F(FontLoadTest, MissingOrCorruptFilesLeaveTheFontUnloaded) {
+  std::ofstream(dir.file("corrupt.ttf"), std::ios::binary) << std::string(4096, '\x13');
+  std::ifstream real(kTrueTypeFont, std::ios::binary);
+  std::string head(2048, '\0');
+  real.read(head.data(), std::streamsize(head.size()));
+  std::ofstream(dir.file("truncated.ttf"), std::ios::binary) << head;
+
+  for (const std::string& file : {std::string("/nonexistent/font.ttf"), dir.file("corrupt.ttf"),
+                                  dir.file("truncated.ttf"), std::string()}) {
+    ofTrueTypeFont font;
+    std::string log = logOf([&] { font.loadFont(file, kSize); });
+    EXPECT_FALSE(font.isLoaded()) << file;
+    if (log.empty()) {
+      EXPECT_EQ(font.characterCount(), 0) << file;
+    }
+    log = logOf([&] {
+      font.drawText("hello", 10, 10);
+      font.drawGlyph(3);
+    });
+    EXPECT_TRUE(isSourceLineMessage(log.substr(0, log.find('\n') + 1),
+                                    "OF_ERROR: Error : font not allocated"))
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_EQ(font.textWidth("hello"), 0);
+  }
+}
+
+TEST_F(FontLoadTest, LoadingAgainReplacesTheFirstLoadsTextures) {
+  ofTrueTypeFont font;
+  font.loadFont(kCffFont, kSize, true, true, true);
+  ASSERT_EQ(font.characterCount(), 256);
+  std::vector<unsigned int> first;
+  for (int i = 0; i < 256; ++i) first.push_back(font.glyphTexture(i));
+
+  font.loadFont(kTrueTypeFont, 30);
+  ASSERT_TRUE(font.isLoaded());
+  EXPECT_FALSE(font.hasContours());
+  EXPECT_EQ(font.glyphContours().size(), 256u);  // kept from the earlier load
+  std::set<unsigned int> second;
+  for (int i = 0; i < font.characterCount(); ++i) {
+    EXPECT_TRUE(glIsTexture(font.glyphTexture(i)));
+    second.insert(font.glyphTexture(i));
+  }
+  for (unsigned int name : first)
+    if (!second.count(name)) {
+      EXPECT_FALSE(glIsTexture(name)) << "texture " << name << " leaked";
+    }
+
+  // A failed load after a good one frees the glyphs and keeps the requested contour flag.
+  std::vector<unsigned int> before;
+  for (int i = 0; i < font.characterCount(); ++i) before.push_back(font.glyphTexture(i));
+  font.loadFont("/nonexistent.otf", kSize, true, false, true);
+  EXPECT_FALSE(font.isLoaded());
+  EXPECT_TRUE(font.hasContours());
+  for (unsigned int name : before) EXPECT_FALSE(glIsTexture(name));
+}
+
+TEST_F(FontLoadTest, ContoursAreKeptPerSlot) {
+  ofTrueTypeFont font;
+  font.loadFont(kTrueTypeFont, kSize, true, false, true);
+  ASSERT_TRUE(font.hasContours());
+  ASSERT_EQ(font.glyphContours().size(), 95u);
+  // "l" is a plain bar in this font: one contour of its four corners.
+  const ofCharacterOutline& bar = font.glyphContours()['l' - 33];
+  ASSERT_EQ(bar.contours.size(), 1u);
+  ASSERT_EQ(bar.contours[0].size(), 4u);
+  const ofGlyphRecord& g = font.glyph('l' - 33);
+  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+  for (const ofPoint& p : bar.contours[0]) {
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  // The outline lies where the bitmap does, y growing downwards from the baseline.
+  EXPECT_NEAR(minY, -g.bitmapTop, 1.0);
+  EXPECT_NEAR(maxY, 0, 1.0);
+  EXPECT_NEAR(maxX - minX, g.bitmapWidth, 1.5);
+
+  // Letters with counters have an inner contour; curves give many points.
+  ofTrueTypeFont cff;
+  cff.loadFont(kCffFont, kSize, true, false, true);
+  const ofCharacterOutline& o = cff.glyphContours()['o' - 33];
+  ASSERT_EQ(o.contours.size(), 2u);
+  EXPECT_GT(o.contours[0].size(), 8u);
+  EXPECT_TRUE(cff.glyphContours()['!' - 33 + 0].contours.size() >= 2);
+}
+
+}  // namespace
