@@ -18,6 +18,8 @@ namespace {
 constexpr int kOutputBufferFrames = 1024;
 constexpr const char* kSilentDriver = "dummy";
 constexpr ofChannelGroupId kMasterGroupId = 1;
+// Chunks a stream start decodes at once (about 90 ms of 44.1 kHz sound).
+constexpr int kStreamPrimeChunks = 2;
 
 // Result codes of loadSound besides kSoundResultOk.
 constexpr int kResultUnreadableFile = 1;
@@ -180,8 +182,13 @@ ofChannelId ofAudioEngine::startSound(ofSoundId sound, bool paused) {
   if (!record) return 0;
   uint32_t serial = 0;
   if (record->stream) {
+    // With its channel stopped nothing reads the stream: clear out what was decoded for the
+    // previous play and decode the start here.
     s.mixer->stopSource(&record->source);
     serial = record->stream->restartAt(0);
+    record->stream->setLooping(false);  // until the channel says otherwise
+    record->stream->dropStale(serial);
+    s.decoder.prime(record->stream.get(), kStreamPrimeChunks);
     s.decoder.wake();
   }
   return s.mixer->start(&record->source, paused, serial);

@@ -70,7 +70,20 @@ struct Mixer::Voice {
 
 namespace {
 
-// Sample sounds: every frame is there, so they are read directly.
+// Sample sounds: every frame is there, so they are read directly. Runs of frames that
+// stay clear of the last frame go through a loop without end checks.
+template <int C>
+inline void mixSampleFrame(const float* data, uint32_t index, uint32_t next, uint64_t phase, const Mixer::Voice& v,
+                           float* out) {
+  const float t = float(phase & kFractionMask) * kFractionScale;
+  const float* a = data + size_t(index) * C;
+  const float* b = data + size_t(next) * C;
+  const float left = a[0] + (b[0] - a[0]) * t;
+  const float right = C == 2 ? a[1] + (b[1] - a[1]) * t : left;
+  out[0] += left * v.gainLeft;
+  out[1] += right * v.gainRight;
+}
+
 template <int C>
 void mixSampleVoice(Mixer::Voice& v, float* out, int frames) {
   const float* data = v.source->samples;
@@ -80,7 +93,9 @@ void mixSampleVoice(Mixer::Voice& v, float* out, int frames) {
     return;
   }
   const uint64_t end = uint64_t(count) << kFractionBits;
-  for (int i = 0; i < frames; ++i) {
+  const uint64_t lastFrame = uint64_t(count - 1) << kFractionBits;
+  int i = 0;
+  while (i < frames) {
     if (v.phase >= end) {
       if (!v.looping) {
         v.ended = true;
@@ -88,16 +103,22 @@ void mixSampleVoice(Mixer::Voice& v, float* out, int frames) {
       }
       v.phase %= end;
     }
+    if (v.phase < lastFrame) {
+      // Every frame of this run has a following frame to interpolate towards.
+      uint64_t run = uint64_t(frames - i);
+      if (v.step > 0) run = std::min(run, (lastFrame - v.phase + v.step - 1) / v.step);
+      for (uint64_t k = 0; k < run; ++k, ++i) {
+        const auto index = uint32_t(v.phase >> kFractionBits);
+        mixSampleFrame<C>(data, index, index + 1, v.phase, v, out + 2 * i);
+        v.phase += v.step;
+      }
+      continue;
+    }
+    // The last frame leads back to the first when looping, else it holds.
     const auto index = uint32_t(v.phase >> kFractionBits);
-    const float t = float(v.phase & kFractionMask) * kFractionScale;
-    const uint32_t next = index + 1 < count ? index + 1 : (v.looping ? 0 : index);
-    const float* a = data + size_t(index) * C;
-    const float* b = data + size_t(next) * C;
-    const float left = a[0] + (b[0] - a[0]) * t;
-    const float right = C == 2 ? a[1] + (b[1] - a[1]) * t : left;
-    out[2 * i] += left * v.gainLeft;
-    out[2 * i + 1] += right * v.gainRight;
+    mixSampleFrame<C>(data, index, v.looping ? 0 : index, v.phase, v, out + 2 * i);
     v.phase += v.step;
+    ++i;
   }
 }
 

@@ -38,9 +38,16 @@ const StreamChunk* StreamSource::afterFront() const {
   return &chunks_[(r + 1) % kStreamChunkCount];
 }
 
+void StreamSource::dropStale(uint32_t serial) {
+  while (const StreamChunk* c = front()) {
+    if (c->serial == serial) break;
+    pop();
+  }
+}
+
 void StreamSource::pop() { read_.store(read_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
-bool StreamSource::decode() {
+bool StreamSource::decode(int maxChunks) {
   uint64_t request = request_.load();
   auto serial = uint32_t(request >> 32);
   if (serial != serial_) {
@@ -49,7 +56,7 @@ bool StreamSource::decode() {
     atEnd_ = !reader_.seek(nextFrame_);
   }
   bool worked = false;
-  for (;;) {
+  for (int made = 0; made < maxChunks;) {
     uint32_t w = written_.load(std::memory_order_relaxed);
     if (w - read_.load(std::memory_order_acquire) >= uint32_t(kStreamChunkCount)) break;
     if (atEnd_) {
@@ -70,6 +77,7 @@ bool StreamSource::decode() {
     }
     written_.store(w + 1, std::memory_order_release);
     worked = true;
+    ++made;
     if (chunk.endOfSound) {
       atEnd_ = true;
     } else {
@@ -108,6 +116,11 @@ void StreamDecoder::add(StreamSource* source) {
 void StreamDecoder::remove(StreamSource* source) {
   std::lock_guard<std::mutex> lock(mutex_);
   sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+void StreamDecoder::prime(StreamSource* source, int chunks) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  source->decode(chunks);
 }
 
 void StreamDecoder::wake() {

@@ -47,12 +47,15 @@ class StreamSource {
 
   // Reader side (the mixer, one at a time).
   void markRead() { read_by_consumer_.store(true); }
+  // Drops queued chunks of earlier serials. The caller acts as the reader: only while no
+  // channel plays the stream.
+  void dropStale(uint32_t serial);
   const StreamChunk* front() const;
   const StreamChunk* afterFront() const;
   void pop();
 
-  // Decoder side: fills free chunks; true when it decoded anything.
-  bool decode();
+  // Decoder side: fills up to `maxChunks` free chunks; true when it decoded anything.
+  bool decode(int maxChunks = kStreamChunkCount);
 
  private:
   SoundFileReader reader_;
@@ -80,6 +83,9 @@ class StreamDecoder {
   void add(StreamSource* source);
   // Returns once the thread no longer uses the source.
   void remove(StreamSource* source);
+  // Decodes the first chunks of a restarted stream on the caller's thread, so that its
+  // first buffer sounds without waiting for the thread.
+  void prime(StreamSource* source, int chunks);
   void wake();
 
  private:
