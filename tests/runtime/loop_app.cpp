@@ -15,7 +15,7 @@
 //               (10 + 20 (n % 10), 10 + 30 (n / 10)). After 12 frames it reports
 //               "checkpoint 12" and waits for a line, then resizes the window; after 22 it
 //               reports "checkpoint 22", waits, and exits.
-//   clearing    as accumulate with auto-clear on, without the resize.
+//   clearing    as accumulate with auto-clear on, without the resize, in the default window.
 // Lines: "hook <name> <values>", "event <name> <values>", "ready" once the first frame has
 // been drawn, "deleted context=<0|1>" from the application's destructor.
 #include <GL/gl.h>
@@ -201,6 +201,8 @@ int main(int argc, char** argv) {
     ofSetupWindow(&window, 640, 480, WINDOW_MODE_FULLSCREEN);
   } else if (scenario.name == "gamemode") {
     ofSetupWindow(&window, 12345, 678, WINDOW_MODE_GAME);
+  } else if (scenario.name == "clearing") {
+    ofSetupDefaultWindow(320, 240, WINDOW_MODE_WINDOWED);
   } else {
     if (scenario.name == "displaystring") window.setDisplayString("rgb double depth");
     ofSetupWindow(&window, 320, 240, WINDOW_MODE_WINDOWED);
