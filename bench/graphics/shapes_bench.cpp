@@ -48,6 +48,16 @@ void openWindow() {
   ofInitGraphicsState();
   glViewport(0, 0, kWidth, kHeight);
   ofSetupScreenProjection();
+  // The first draws of each primitive kind compile the rasteriser's shaders; a warm-up
+  // star keeps that out of the figures.
+  ofShapeBegin();
+  for (int i = 0; i < kStarVertices; ++i) {
+    const double a = 2 * M_PI * i / kStarVertices;
+    const double r = i % 2 ? kInnerRadius : kOuterRadius;
+    ofShapeVertex(float(400 + r * std::cos(a)), float(300 + r * std::sin(a)));
+  }
+  ofShapeEnd(true);
+  glFinish();
   open = true;
 }
 
@@ -65,16 +75,18 @@ std::vector<StarPoint> star() {
   return points;
 }
 
+__attribute__((noinline)) void starThroughShapes(const std::vector<StarPoint>& points) {
+  ofShapeBegin();
+  for (const StarPoint& p : points) ofShapeVertex(float(p.xyz[0]), float(p.xyz[1]));
+  ofShapeEnd(true);
+  glFinish();
+}
+
 void BM_StarThroughShapes(benchmark::State& state) {
   openWindow();
   ofUseFill();
   const std::vector<StarPoint> points = star();
-  for (auto _ : state) {
-    ofShapeBegin();
-    for (const StarPoint& p : points) ofShapeVertex(float(p.xyz[0]), float(p.xyz[1]));
-    ofShapeEnd(true);
-    glFinish();
-  }
+  for (auto _ : state) starThroughShapes(points);
 }
 BENCHMARK(BM_StarThroughShapes)->Unit(benchmark::kMicrosecond);
 
@@ -105,28 +117,30 @@ void GLAPIENTRY directCombine(GLdouble coords[3], void*[4], GLfloat[4], void** o
 
 using Callback = void(GLAPIENTRY*)();
 
+__attribute__((noinline)) void starThroughGlu(std::vector<StarPoint>& points) {
+  GLUtesselator* tess = gluNewTess();
+  gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<Callback>(directBegin));
+  gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<Callback>(directVertex));
+  gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<Callback>(directEnd));
+  gluTessCallback(tess, GLU_TESS_COMBINE, reinterpret_cast<Callback>(directCombine));
+  gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+  gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, 0);
+  gluTessProperty(tess, GLU_TESS_TOLERANCE, 0);
+  gluTessNormal(tess, 0, 0, 1);
+  gluTessBeginPolygon(tess, nullptr);
+  gluTessBeginContour(tess);
+  for (StarPoint& p : points) gluTessVertex(tess, p.xyz, p.xyz);
+  gluTessEndContour(tess);
+  gluTessEndPolygon(tess);
+  gluDeleteTess(tess);
+  glFinish();
+}
+
 void BM_StarThroughGluDirectly(benchmark::State& state) {
   openWindow();
   std::vector<StarPoint> points = star();
   points.push_back(points.front());  // closed, as ofShapeEnd(true) does
-  for (auto _ : state) {
-    GLUtesselator* tess = gluNewTess();
-    gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<Callback>(directBegin));
-    gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<Callback>(directVertex));
-    gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<Callback>(directEnd));
-    gluTessCallback(tess, GLU_TESS_COMBINE, reinterpret_cast<Callback>(directCombine));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
-    gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, 0);
-    gluTessProperty(tess, GLU_TESS_TOLERANCE, 0);
-    gluTessNormal(tess, 0, 0, 1);
-    gluTessBeginPolygon(tess, nullptr);
-    gluTessBeginContour(tess);
-    for (StarPoint& p : points) gluTessVertex(tess, p.xyz, p.xyz);
-    gluTessEndContour(tess);
-    gluTessEndPolygon(tess);
-    gluDeleteTess(tess);
-    glFinish();
-  }
+  for (auto _ : state) starThroughGlu(points);
 }
 BENCHMARK(BM_StarThroughGluDirectly)->Unit(benchmark::kMicrosecond);
 
@@ -139,6 +153,7 @@ void BM_TextAsShapes(benchmark::State& state) {
     state.SkipWithError("font did not load");
     return;
   }
+  font.drawTextAsShapes(kLine, 20, 300);  // warm-up
   for (auto _ : state) {
     font.drawTextAsShapes(kLine, 20, 300);
     glFinish();
@@ -148,6 +163,7 @@ BENCHMARK(BM_TextAsShapes)->Unit(benchmark::kMicrosecond);
 
 void BM_BitmapText(benchmark::State& state) {
   openWindow();
+  ofPlotBitmapText(kLine, 20, 300);  // warm-up: bitmaps compile shaders of their own
   for (auto _ : state) {
     ofPlotBitmapText(kLine, 20, 300);
     glFinish();
