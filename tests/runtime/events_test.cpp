@@ -19,7 +19,7 @@ struct Recorder {
   }
 };
 
-TEST(Events, ListenersRunInTheOrderTheyWereAdded) {
+TEST(CoreEvents, ListenersRunInTheOrderTheyWereAdded) {
   std::vector<std::string> calls;
   Recorder first{&calls, "first"}, second{&calls, "second"}, third{&calls, "third"};
   ofEvent<ofKeyEventArgs> event;
@@ -39,7 +39,7 @@ TEST(Events, ListenersRunInTheOrderTheyWereAdded) {
   EXPECT_EQ(calls, (std::vector<std::string>{"second:257", "third:257"}));
 }
 
-TEST(Events, DisabledEventReachesNoListener) {
+TEST(CoreEvents, DisabledEventReachesNoListener) {
   std::vector<std::string> calls;
   Recorder r{&calls, "r"};
   ofEvent<ofKeyEventArgs> event;
@@ -66,7 +66,7 @@ struct SelfExtending {
   void added(const void*, ofEventArgs&) { ++addedCalls; }
 };
 
-TEST(Events, ListenerMayAddListenersWhileBeingNotified) {
+TEST(CoreEvents, ListenerMayAddListenersWhileBeingNotified) {
   ofEvent<ofEventArgs> event;
   SelfExtending s;
   s.event = &event;
@@ -79,7 +79,7 @@ TEST(Events, ListenerMayAddListenersWhileBeingNotified) {
   EXPECT_EQ(s.addedCalls, 1);
 }
 
-TEST(Events, CoreEventSetStartsEnabledAndEmpty) {
+TEST(CoreEvents, CoreEventSetStartsEnabledAndEmpty) {
   ofLoopEvents& e = ofLoopEventSet;
   EXPECT_TRUE(e.prepare.isEnabled() && e.update.isEnabled() && e.render.isEnabled() &&
               e.beforeExit.isEnabled() && e.resized.isEnabled() && e.keyDown.isEnabled() &&
@@ -99,7 +99,7 @@ class RecordingWindow : public ofAppBaseWindow {
   ofPoint windowPosition() override { return ofPoint(12.5f, 7.99f); }
 };
 
-TEST(Forwarders, PassTheRateAsAFloatAndTruncateSizesTowardZero) {
+TEST(WindowForwarders, PassTheRateAsAFloatAndTruncateSizesTowardZero) {
   RecordingWindow window;
   ofSetupWindow(&window, 800, 600, WINDOW_MODE_WINDOWED);
   EXPECT_EQ(ofCurrentWindow, &window);

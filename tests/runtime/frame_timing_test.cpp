@@ -34,7 +34,7 @@ TEST(PacingSleep, SleepsOutTheRestAndNeverMakesUpALateFrame) {
   EXPECT_EQ(ofPacingSleepMillis(50, 500), 0);
 }
 
-TEST(FrameRate, SmoothingWeighsTheNewestFrameByOneTenth) {
+TEST(MeasuredFrameRate, SmoothingWeighsTheNewestFrameByOneTenth) {
   // Worked in single-precision steps with the float weights widened to double.
   const float kept = static_cast<float>(20.0 * static_cast<double>(0.9f));
   const float expected = static_cast<float>(40.0 * static_cast<double>(0.1f) + kept);
@@ -48,7 +48,7 @@ TEST(FrameRate, SmoothingWeighsTheNewestFrameByOneTenth) {
   EXPECT_NEAR(rate, 20.0f, 0.01f);
 }
 
-TEST(FrameRate, InstantRateIsTheInverseOfTheFrameTime) {
+TEST(MeasuredFrameRate, InstantRateIsTheInverseOfTheFrameTime) {
   EXPECT_FLOAT_EQ(ofInstantFrameRate(0.05), 20.0f);
   EXPECT_FLOAT_EQ(ofInstantFrameRate(0.016), 62.5f);
 }
