@@ -120,15 +120,23 @@ struct Pty {
   }
 };
 
-// Starts a program and returns the time until its window shows the picture.
-double timeToFirstFrame(ToolProcess& process, Clock::time_point start, XClient& x) {
-  if (!process.started() || !x.waitForWindow(kWindowWidth, kWindowHeight, kStartTimeoutMs)) {
-    return -1;
-  }
+// Time from `start` until the program's window shows the picture, -1 if it never does.
+// For the tool, *listingMs gets the time its device listing appeared on standard output:
+// the listing is printed at the end of set-up, just before the loop starts.
+double timeToFirstFrame(ToolProcess& process, Clock::time_point start, XClient& x,
+                        double* listingMs = nullptr) {
   auto deadline = start + std::chrono::milliseconds(kStartTimeoutMs);
+  bool windowFound = false;
   Rgb c;
-  while (Clock::now() < deadline) {
-    if (x.pixel(kProbeX, kProbeY, c) && c == kBoardColour) return millisBetween(start, Clock::now());
+  while (process.started() && Clock::now() < deadline) {
+    if (listingMs && *listingMs < 0 &&
+        process.output().find("ofSerial: listing devices") != std::string::npos) {
+      *listingMs = millisBetween(start, Clock::now());
+    }
+    if (!windowFound) windowFound = x.waitForWindow(kWindowWidth, kWindowHeight, 0);
+    if (windowFound && x.pixel(kProbeX, kProbeY, c) && c == kBoardColour) {
+      return millisBetween(start, Clock::now());
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   return -1;
@@ -171,7 +179,7 @@ int main(int argc, char** argv) {
 
   // 1. First frame, side by side: alternate the two programs so both see the same cache
   // and machine state. The first pair warms the shader cache and is reported apart.
-  std::vector<double> toolFrames, bareFrames;
+  std::vector<double> toolFrames, bareFrames, toolPrepared;
   double toolCold = -1, bareCold = -1;
   for (int i = 0; i < runs; ++i) {
     for (int which = 0; which < 2; ++which) {
@@ -179,7 +187,9 @@ int main(int argc, char** argv) {
       XClient x;
       auto start = Clock::now();
       ToolProcess p(which == 0 ? toolOptions(tool, data, &board) : bareOptions(bare, data));
-      double ms = timeToFirstFrame(p, start, x);
+      double listingMs = -1;
+      double ms = timeToFirstFrame(p, start, x, &listingMs);
+      if (which == 0 && i > 0 && listingMs >= 0) toolPrepared.push_back(listingMs);
       if (ms < 0) {
         std::fprintf(stderr, "%s: no first frame\n%s", which == 0 ? "tool" : "bare",
                      p.errorOutput().c_str());
@@ -237,6 +247,8 @@ int main(int argc, char** argv) {
   double toolWarm = median(toolFrames), bareWarm = median(bareFrames);
   std::printf("first frame (ms)       tool  %7.1f  bare %7.1f  ratio %.2f  (median of %d runs)\n",
               toolWarm, bareWarm, toolWarm / bareWarm, runs - 1);
+  std::printf("tool set-up done (ms)   %7.1f  (device listing printed, median)\n",
+              median(toolPrepared));
   std::printf("first frame, 1st run   tool  %7.1f  bare %7.1f\n", toolCold, bareCold);
   std::printf("idle CPU (s per s)     tool  %7.4f  bare %7.4f  ratio %.2f\n", toolCpu, bareCpu,
               bareCpu > 0 ? toolCpu / bareCpu : 0.0);

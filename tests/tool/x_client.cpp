@@ -86,9 +86,9 @@ bool XClient::waitForWindow(int width, int height, int timeoutMs) {
       if (children) XFree(children);
     }
     if (window_) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  } while (Clock::now() < deadline);
-  return false;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (true);
 }
 
 bool XClient::windowMapped() {
