@@ -5,6 +5,7 @@
 // Lines: "sound opened=<0|1> image started=<0|1>", "returned elapsed=<ms>", then from the
 // exit sequence "hook beforeExit sound=<0|1> image=<0|1>", "event beforeExit ..." and
 // "deleted".
+#include <GL/gl.h>
 #include <Poco/Delegate.h>
 
 #include <cstdio>
@@ -26,7 +27,10 @@ void report(const char* what) {
 
 class ExitApp : public ofBaseApp {
  public:
+  // No context was ever made here: GL calls from a destructor must still be harmless.
   ~ExitApp() override {
+    GLuint texture = 1;
+    glDeleteTextures(1, &texture);
     std::puts("deleted");
     std::fflush(stdout);
   }

@@ -60,7 +60,18 @@ void line(const char* format, ...) {
 
 class RecordingApp : public ofBaseApp {
  public:
-  ~RecordingApp() override { line("deleted context=%d", glXGetCurrentContext() ? 1 : 0); }
+  // Runs in the exit sequence: GL work here must be safe even when the window is gone.
+  ~RecordingApp() override {
+    const bool current = glXGetCurrentContext() != nullptr;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const unsigned char texel[4] = {1, 2, 3, 4};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glDeleteTextures(1, &texture);
+    glFinish();
+    line("deleted context=%d", current ? 1 : 0);
+  }
 
   void prepare() override {
     line("hook prepare");
