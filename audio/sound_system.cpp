@@ -13,6 +13,13 @@ struct SoundSystemState {
   ofChannelGroupId masterGroup = 0;
   unsigned session = 0;
   ofSoundBackendFactory factory = makeAudioEngine;
+
+  // A process that ends without the exit sequence still closes the device; players
+  // destroyed later find the system closed.
+  ~SoundSystemState() {
+    if (soundSystemOpen) soundSystem->close();
+    soundSystemOpen = false;
+  }
 };
 SoundSystemState soundSystem;
 

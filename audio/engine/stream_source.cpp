@@ -45,7 +45,13 @@ void StreamSource::dropStale(uint32_t serial) {
   }
 }
 
-void StreamSource::pop() { read_.store(read_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+void StreamSource::pop() {
+  const uint32_t r = read_.load(std::memory_order_relaxed) + 1;
+  read_.store(r, std::memory_order_release);
+  // Half the ring free: ask for more now rather than at the decoder's next look.
+  if (decoder_ && written_.load(std::memory_order_acquire) - r == uint32_t(kStreamChunkCount / 2))
+    decoder_->wakeFromReader();
+}
 
 bool StreamSource::decode(int maxChunks) {
   uint64_t request = request_.load();
@@ -106,6 +112,7 @@ void StreamDecoder::stop() {
 }
 
 void StreamDecoder::add(StreamSource* source) {
+  source->attach(this);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     sources_.push_back(source);
@@ -116,6 +123,7 @@ void StreamDecoder::add(StreamSource* source) {
 void StreamDecoder::remove(StreamSource* source) {
   std::lock_guard<std::mutex> lock(mutex_);
   sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+  source->attach(nullptr);
 }
 
 void StreamDecoder::prime(StreamSource* source, int chunks) {
@@ -126,8 +134,14 @@ void StreamDecoder::prime(StreamSource* source, int chunks) {
 void StreamDecoder::wake() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    woken_ = true;
+    woken_.store(true);
   }
+  wakeUp_.notify_one();
+}
+
+void StreamDecoder::wakeFromReader() {
+  // Without the lock a wake-up can be missed; the decoder's regular look covers that.
+  woken_.store(true);
   wakeUp_.notify_one();
 }
 
@@ -135,8 +149,8 @@ void StreamDecoder::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quit_) {
     for (StreamSource* source : sources_) source->decode();
-    wakeUp_.wait_for(lock, kDecoderPollInterval, [this] { return quit_ || woken_; });
-    woken_ = false;
+    wakeUp_.wait_for(lock, kDecoderPollInterval, [this] { return quit_ || woken_.load(); });
+    woken_.store(false);
   }
 }
 

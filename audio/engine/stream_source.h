@@ -31,6 +31,8 @@ struct StreamChunk {
   float samples[kStreamChunkFrames * kMaxSoundChannels];
 };
 
+class StreamDecoder;
+
 class StreamSource {
  public:
   bool open(const std::string& path);
@@ -54,6 +56,9 @@ class StreamSource {
   const StreamChunk* afterFront() const;
   void pop();
 
+  // The decoder that fills this stream; the reader wakes it when the ring runs low.
+  void attach(StreamDecoder* decoder) { decoder_ = decoder; }
+
   // Decoder side: fills up to `maxChunks` free chunks; true when it decoded anything.
   bool decode(int maxChunks = kStreamChunkCount);
 
@@ -65,6 +70,7 @@ class StreamSource {
   std::atomic<uint64_t> request_{0};  // serial << 32 | first frame
   std::atomic<bool> looping_{false};
   std::atomic<bool> read_by_consumer_{false};
+  StreamDecoder* decoder_ = nullptr;
   // Control side.
   uint32_t requestSerial_ = 0;
   uint32_t requestFrame_ = 0;
@@ -87,6 +93,8 @@ class StreamDecoder {
   // first buffer sounds without waiting for the thread.
   void prime(StreamSource* source, int chunks);
   void wake();
+  // For the reader in the audio callback: takes no lock.
+  void wakeFromReader();
 
  private:
   void run();
@@ -96,7 +104,7 @@ class StreamDecoder {
   std::condition_variable wakeUp_;
   std::vector<StreamSource*> sources_;
   bool quit_ = false;
-  bool woken_ = false;
+  std::atomic<bool> woken_{false};
 };
 
 }  // namespace engine

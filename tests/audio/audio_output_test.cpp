@@ -61,6 +61,9 @@ class AudioOutputPitch : public AudioOutput, public ::testing::WithParamInterfac
 
 TEST_P(AudioOutputPitch, ToneComesOutAtItsFrequencyTimesTheSpeed) {
   const PitchCase c = GetParam();
+  // Streams are decoded on their own thread at about the real rate: give the output a
+  // pace (4.6 times the real rate) that a decoder keeps up with under a loaded test run.
+  if (c.stream) audiotest::captureOutputTo(folder_.path("out.raw"), 5);
   Tone t;
   t.sampleRate = c.fileRate;
   t.frames = c.fileRate / 4;

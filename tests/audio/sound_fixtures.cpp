@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace audiotest {
@@ -58,10 +59,10 @@ bool writeTone(const std::string& path, const Tone& tone) {
   return written == tone.frames;
 }
 
-void captureOutputTo(const std::string& path) {
+void captureOutputTo(const std::string& path, int bufferDelayMs) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  setenv("SDL_DISKAUDIODELAY", std::to_string(bufferDelayMs).c_str(), 1);
 }
 
 std::vector<float> readCapture(const std::string& path) {

@@ -36,9 +36,10 @@ struct Tone {
 // Writes the tone; false when libsndfile refuses.
 bool writeTone(const std::string& path, const Tone& tone);
 
-// Sends the engine's output to a raw file (32-bit float stereo at 44.1 kHz) as fast as it
-// can be rendered. Call before the sound system opens; read after it closes.
-void captureOutputTo(const std::string& path);
+// Sends the engine's output to a raw file (32-bit float stereo at 44.1 kHz), waiting
+// `bufferDelayMs` after each buffer of 1024 frames (23 ms of sound): 0 renders as fast as
+// it can. Call before the sound system opens; read after it closes.
+void captureOutputTo(const std::string& path, int bufferDelayMs = 0);
 std::vector<float> readCapture(const std::string& path);
 
 // Frames of one output channel (0 left, 1 right) from interleaved stereo.
