@@ -39,6 +39,7 @@ void ofArduinoSetClock(float (*seconds)()) {
 }
 
 ofArduino::ofArduino() {
+  sysExBuffer.reserve(kSysExStartCapacity);
   for (int p = 0; p < kPinCount; ++p) {
     pinModes[p] = p < kFirstOutputPin || p >= kFirstAnalogInputPin ? ARD_ANALOG : ARD_OUTPUT;
     pinValues[p] = -1;

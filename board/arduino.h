@@ -106,6 +106,8 @@ class ofArduino {
   virtual void handleSysEx(std::vector<unsigned char> message);
 
   void parseByte(unsigned char b);
+  // Feeds a block of bytes to parseByte, as if read one by one.
+  void parseBytes(const unsigned char* bytes, size_t count);
   void applyDigitalPort(int port, int value);
 
  private:
@@ -114,6 +116,10 @@ class ofArduino {
   void addAnalogValue(int analogPin, int value);
   void addString(const unsigned char* pairs, size_t length);
   void finishSysEx();
+  void recycleSysEx(std::vector<unsigned char>& used);
+
+  // Room reserved for a sysex message, so short ones never grow the buffer.
+  static constexpr size_t kSysExStartCapacity = 64;
 
   bool firmwareSeen = false;
   ofSerial serialPort;

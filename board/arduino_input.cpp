@@ -62,6 +62,10 @@ void ofArduino::update() {
 
 // --- Parser ---
 
+void ofArduino::parseBytes(const unsigned char* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) parseByte(bytes[i]);
+}
+
 void ofArduino::parseByte(unsigned char b) {
   if (bytesExpected > 0 && b < firmata::COMMAND_BIT) {
     // Data bytes land from the top index down: the first of two at 1, the second at 0.
@@ -127,8 +131,23 @@ void ofArduino::parseByte(unsigned char b) {
 void ofArduino::finishSysEx() {
   const bool keep = !sysExOverflow && !sysExBuffer.empty();
   sysExOverflow = false;
-  if (keep) handleSysEx(sysExBuffer);
-  sysExBuffer.clear();
+  if (!keep) {
+    sysExBuffer.clear();
+    return;
+  }
+  // The handler takes the collected bytes without a copy; the default handler hands the
+  // storage back (recycleSysEx), so steady traffic allocates nothing here.
+  std::vector<unsigned char> message;
+  message.swap(sysExBuffer);
+  handleSysEx(std::move(message));
+  if (sysExBuffer.capacity() == 0) sysExBuffer.reserve(kSysExStartCapacity);
+}
+
+void ofArduino::recycleSysEx(std::vector<unsigned char>& used) {
+  // Not while a new sysex message is being collected (a listener may have run update()).
+  if (bytesExpected < 0 || sysExBuffer.capacity() >= used.capacity()) return;
+  used.clear();
+  sysExBuffer.swap(used);
 }
 
 void ofArduino::applyDigitalPort(int port, int value) {
@@ -166,6 +185,7 @@ void ofArduino::handleSysEx(std::vector<unsigned char> message) {
   switch (message[0]) {
     case firmata::STRING_DATA:
       addString(message.data() + 1, message.size() - 1);
+      recycleSysEx(message);
       break;
     case firmata::REPORT_FIRMWARE: {
       if (message.size() < kFirmwareHeaderSize) return;  // no version: not a report
@@ -177,12 +197,14 @@ void ofArduino::handleSysEx(std::vector<unsigned char> message) {
       firmwareVersionArrived.notify(this, major);
       boardIdentified.notify(this, major);
       firmwareSeen = true;
+      recycleSysEx(message);
       break;
     }
     default: {
       sysExHistoryList.pushFront().assign(message.begin(), message.end());
       sysExHistoryList.trimOnce(static_cast<size_t>(sysExHistoryDepth));
       sysExArrived.notify(this, message);
+      recycleSysEx(message);
       break;
     }
   }

@@ -42,8 +42,12 @@ class ofHistory {
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // Entry i counted from the newest (0).
-  const T& operator[](size_t i) const { return slots_[(head_ + i) % slots_.size()]; }
-  const T& front() const { return (*this)[0]; }
+  const T& operator[](size_t i) const {
+    size_t k = head_ + i;  // i < size() <= capacity: one wrap at most
+    if (k >= capacity_) k -= capacity_;
+    return slots_[k];
+  }
+  const T& front() const { return slots_[head_]; }
   const T& back() const { return (*this)[count_ - 1]; }
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, count_); }
@@ -54,8 +58,8 @@ class ofHistory {
   // Makes room for a new newest entry and returns it to be filled. The slot may hold an
   // old value: assign to it.
   T& pushFront() {
-    if (count_ == slots_.size()) grow();
-    head_ = (head_ + slots_.size() - 1) % slots_.size();
+    if (count_ == capacity_) grow();
+    head_ = head_ == 0 ? capacity_ - 1 : head_ - 1;
     ++count_;
     return slots_[head_];
   }
@@ -72,6 +76,7 @@ class ofHistory {
     std::vector<T> bigger(slots_.empty() ? kFirstCapacity : slots_.size() * 2);
     for (size_t i = 0; i < count_; ++i) bigger[i] = std::move(slots_[(head_ + i) % slots_.size()]);
     slots_.swap(bigger);
+    capacity_ = slots_.size();
     head_ = 0;
   }
 
@@ -79,6 +84,7 @@ class ofHistory {
   static constexpr size_t kFirstCapacity = 3;
 
   std::vector<T> slots_;
+  size_t capacity_ = 0;  // slots_.size(), kept at hand for the hot path
   size_t head_ = 0;
   size_t count_ = 0;
 };

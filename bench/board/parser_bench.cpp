@@ -1,0 +1,259 @@
+// Board link benchmarks: parser throughput on an in-memory stream of mixed Firmata
+// messages (with histories and events in place), the same stream through update() over
+// an in-memory port, and one update() with 512 bytes queued on a pseudo-terminal.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <Poco/Delegate.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "board/arduino.h"
+#include "board/platform/serial_platform.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Exposes the parser of the client.
+class ParserHarness : public ofArduino {
+ public:
+  using ofArduino::parseByte;
+  using ofArduino::parseBytes;
+};
+
+// A port whose received bytes come from a buffer in memory; writes are dropped.
+class MemoryPort : public serial_platform::Backend {
+ public:
+  const Bytes* data = nullptr;
+  size_t position = 0;
+
+  bool listDevices(std::vector<std::string>& names) override {
+    names.clear();
+    return true;
+  }
+  serial_platform::OpenResult open(const std::string&) override {
+    serial_platform::OpenResult r;
+    r.handle = 3;
+    return r;
+  }
+  serial_platform::ConfigureResult configure(serial_platform::Handle, int) override { return {true, true}; }
+  long read(serial_platform::Handle, unsigned char* buffer, size_t length) override {
+    size_t n = 0;
+    while (n < length && position < data->size()) buffer[n++] = (*data)[position++];
+    return static_cast<long>(n);
+  }
+  long write(serial_platform::Handle, const unsigned char*, size_t length) override {
+    return static_cast<long>(length);
+  }
+  int queued(serial_platform::Handle) override { return static_cast<int>(data->size() - position); }
+  bool purge(serial_platform::Handle, bool, bool) override { return true; }
+  void close(serial_platform::Handle) override {}
+};
+
+void sevenBitPair(Bytes& out, int v) {
+  out.push_back(static_cast<unsigned char>(v & 0x7F));
+  out.push_back(static_cast<unsigned char>((v >> 7) & 0x7F));
+}
+
+// A board's traffic: mostly analog and digital reports, with version reports, strings,
+// firmware reports and other sysex messages mixed in. With churn every report carries a
+// new value (an event per analog message, several per digital one); without, values
+// move the way a board's inputs do: an analog pin's reading changes one time in four and
+// a digital port flips one pin one time in eight.
+Bytes mixedStream(size_t approxBytes, bool churn) {
+  Bytes s;
+  int i = 0;
+  int analog[6] = {512, 300, 100, 700, 1000, 5};
+  int ports[3] = {0x15, 0x2A, 0x0F};
+  while (s.size() < approxBytes) {
+    const int kind = i % 10;
+    if (kind < 5) {
+      const int pin = i % 6;
+      if (churn || i % 4 == 0) analog[pin] = (analog[pin] + (churn ? 37 : 1)) & 0x3FF;
+      s.push_back(static_cast<unsigned char>(0xE0 | pin));
+      sevenBitPair(s, analog[pin]);
+    } else if (kind < 8) {
+      const int port = i % 3;
+      if (churn) ports[port] = (ports[port] * 13 + 7) & 0xFF;
+      else if (i % 8 == 5) ports[port] ^= 1 << (i % 6 + (port == 0 ? 2 : 0));
+      s.push_back(static_cast<unsigned char>(0x90 | port));
+      sevenBitPair(s, ports[port]);
+    } else if (i % 40 == 8) {
+      s.insert(s.end(), {0xF9, 0x02, 0x05});
+    } else if (i % 40 == 18) {
+      s.insert(s.end(), {0xF0, 0x71});
+      for (char c : std::string("value ok")) sevenBitPair(s, c);
+      s.push_back(0xF7);
+    } else if (i % 40 == 28) {
+      s.insert(s.end(), {0xF0, 0x79, 0x02, 0x05});
+      for (char c : std::string("Firmata")) sevenBitPair(s, c);
+      s.push_back(0xF7);
+    } else {
+      s.insert(s.end(), {0xF0, 0x6E, 0x01, 0x02, 0x03, 0x04, 0xF7});
+    }
+    ++i;
+  }
+  return s;
+}
+
+struct Listener {
+  long count = 0;
+  void onInt(const void*, const int&) { ++count; }
+  void onText(const void*, const std::string&) { ++count; }
+  void onSysEx(const void*, const std::vector<unsigned char>&) { ++count; }
+};
+
+// Connects through the memory port, puts port 0-2 pins into INPUT mode and optionally
+// adds one listener to every event.
+void prepare(ofArduino& board, MemoryPort& port, Listener* listener) {
+  serial_platform::setSerialBackend(&port);
+  std::FILE* saved = stdout;
+  stdout = std::fopen("/dev/null", "w");  // the device listing of connect
+  board.connect("COM1", 57600);
+  std::fclose(stdout);
+  stdout = saved;
+  for (int p = 2; p <= 21; ++p)
+    if (p != 14 && p != 15) board.sendPinMode(p, ARD_INPUT);
+  if (listener == nullptr) return;
+  board.digitalInputChanged += Poco::delegate(listener, &Listener::onInt);
+  board.analogInputChanged += Poco::delegate(listener, &Listener::onInt);
+  board.protocolVersionArrived += Poco::delegate(listener, &Listener::onInt);
+  board.firmwareVersionArrived += Poco::delegate(listener, &Listener::onInt);
+  board.boardIdentified += Poco::delegate(listener, &Listener::onInt);
+  board.textArrived += Poco::delegate(listener, &Listener::onText);
+  board.sysExArrived += Poco::delegate(listener, &Listener::onSysEx);
+}
+
+void BM_ParseMixedStream(benchmark::State& state) {
+  const Bytes stream = mixedStream(1 << 16, state.range(1) != 0);
+  MemoryPort port;
+  port.data = &stream;
+  Listener listener;
+  ParserHarness board;
+  prepare(board, port, state.range(0) != 0 ? &listener : nullptr);
+  const bool byteCalls = state.range(2) != 0;
+  for (auto _ : state) {
+    if (byteCalls) {
+      for (unsigned char b : stream) board.parseByte(b);
+    } else {
+      board.parseBytes(stream.data(), stream.size());
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+  state.counters["events"] = benchmark::Counter(static_cast<double>(listener.count), benchmark::Counter::kIsRate);
+  serial_platform::setSerialBackend(nullptr);
+}
+// byte_calls: one call into the client per byte (as update() makes) rather than a block.
+BENCHMARK(BM_ParseMixedStream)
+    ->ArgNames({"listeners", "churn", "byte_calls"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
+
+// Reference: the bare byte-at-a-time state machine with no board state, histories or
+// events, over the same stream (what the parser's bookkeeping is measured against).
+struct MinimalParser {
+  int expected = 0, command = 0, channel = 0;
+  unsigned char data[2] = {0, 0};
+  long sum = 0;
+  size_t sysexLength = 0;
+  void parse(unsigned char b) {
+    if (expected > 0 && b < 0x80) {
+      data[--expected] = b;
+      if (expected == 0) sum += channel + ((data[0] << 7) | data[1]);
+    } else if (expected < 0) {
+      if (b == 0xF7) {
+        expected = 0;
+        sum += static_cast<long>(sysexLength);
+      } else {
+        ++sysexLength;
+      }
+    } else {
+      command = b < 0xF0 ? (b & 0xF0) : b;
+      if (b < 0xF0) channel = b & 0x0F;
+      if (command == 0x90 || command == 0xE0 || command == 0xF9) expected = 2;
+      if (command == 0xF0) {
+        expected = -1;
+        sysexLength = 0;
+      }
+    }
+  }
+};
+
+void BM_MinimalStateMachine(benchmark::State& state) {
+  const Bytes stream = mixedStream(1 << 16, false);
+  MinimalParser parser;
+  for (auto _ : state) {
+    for (unsigned char b : stream) parser.parse(b);
+    benchmark::DoNotOptimize(parser.sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_MinimalStateMachine);
+
+void BM_UpdateFromMemoryPort(benchmark::State& state) {
+  const Bytes stream = mixedStream(1 << 16, false);
+  MemoryPort port;
+  port.data = &stream;
+  Listener listener;
+  ofArduino board;
+  prepare(board, port, &listener);
+  for (auto _ : state) {
+    port.position = 0;
+    while (port.position < stream.size()) board.update();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+  serial_platform::setSerialBackend(nullptr);
+}
+BENCHMARK(BM_UpdateFromMemoryPort);
+
+// One update() with 512 bytes waiting on a pseudo-terminal (the most one call parses).
+void BM_UpdatePty512(benchmark::State& state) {
+  int master = -1, slave = -1;
+  char name[PATH_MAX] = {0};
+  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    state.SkipWithError("openpty failed");
+    return;
+  }
+  termios t{};
+  tcgetattr(master, &t);
+  cfmakeraw(&t);
+  tcsetattr(master, TCSANOW, &t);
+  ofArduino board;
+  {
+    std::FILE* saved = stdout;
+    stdout = std::fopen("/dev/null", "w");
+    board.connect(name, 57600);
+    std::fclose(stdout);
+    stdout = saved;
+  }
+  const Bytes all = mixedStream(4096, false);
+  const Bytes chunk(all.begin(), all.begin() + ofArduino::kMaxBytesPerUpdate);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (write(master, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    while (board.port().bytesWaiting() < static_cast<int>(chunk.size())) usleep(50);
+    state.ResumeTiming();
+    board.update();
+  }
+  state.counters["us_per_byte"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * chunk.size()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  board.closeConnection();
+  close(slave);
+  close(master);
+}
+BENCHMARK(BM_UpdatePty512)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
