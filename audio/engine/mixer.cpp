@@ -133,7 +133,7 @@ const StreamChunk* settleStream(Mixer::Voice& v, StreamSource& s) {
       continue;
     }
     if (c->endOfSound) {
-      if (!v.looping) {
+      if (!v.looping || v.source->frameCount == 0) {
         v.ended = true;
         return nullptr;
       }

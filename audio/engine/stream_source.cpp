@@ -76,8 +76,9 @@ bool StreamSource::decode(int maxChunks) {
     chunk.firstFrame = nextFrame_;
     chunk.frameCount = uint32_t(std::max(got, 0));
     chunk.endOfSound = got <= 0;
-    // A looping stream goes straight on from the start, without an end marker.
-    if (chunk.endOfSound && looping_.load()) {
+    // A looping stream goes straight on from the start, without an end marker (unless
+    // there is nothing to loop over).
+    if (chunk.endOfSound && looping_.load() && nextFrame_ != 0) {
       atEnd_ = true;
       continue;
     }

@@ -129,6 +129,19 @@ TEST_P(AudioEngineModes, PauseHoldsThePositionAndSeekMovesIt) {
   EXPECT_LT(player.playbackFraction(), 0.9f);
 }
 
+TEST_P(AudioEngineModes, EmptySoundEndsAtOnceEvenWhenLooping) {
+  Tone t;
+  t.frames = 0;
+  ofSoundPlayer player;
+  player.loadFile(tone("empty.wav", t), GetParam());
+  ASSERT_TRUE(player.loadedOk);
+  EXPECT_EQ(player.lengthSamples, 0u);
+  player.applyLooping(true);
+  player.start();
+  EXPECT_TRUE(waitFor([&] { return !player.isSounding(); }, 2000));
+  EXPECT_EQ(player.playbackFraction(), 0.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleAndStream, AudioEngineModes, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "stream" : "sample"; });
 
