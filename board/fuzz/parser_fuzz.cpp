@@ -1,0 +1,79 @@
+// libFuzzer target for the Firmata client's receiving side. Built with clang outside the
+// main build (scripts/fuzz-parser.sh).
+//
+// Input: byte 0 picks the pin modes (bit i: port i's pins in INPUT mode), byte 1 the
+// history depths (low nibble analog/digital, high nibble string/sysex); the rest is the
+// byte stream from the board. Listeners read the client's state back while it parses, and
+// the histories are checked against their depths at the end.
+#include <Poco/Delegate.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "board/arduino.h"
+#include "support/log.h"
+
+namespace {
+
+class ParserHarness : public ofArduino {
+ public:
+  using ofArduino::parseBytes;
+};
+
+struct Reader {
+  ParserHarness* board = nullptr;
+  size_t seen = 0;
+  void onPin(const void*, const int& pin) {
+    seen += static_cast<size_t>(board->digitalValue(pin) + board->analogValue(pin) + 2);
+    seen += board->digitalHistory(pin).size() + board->analogHistory(pin).size();
+  }
+  void onVersion(const void*, const int& v) { seen += static_cast<size_t>(v) + board->firmwareName().size(); }
+  void onText(const void*, const std::string& t) { seen += t.size() + board->latestString().size(); }
+  void onSysEx(const void*, const std::vector<unsigned char>& m) {
+    if (m.empty()) std::abort();  // an empty message is never delivered
+    seen += m.size() + board->latestSysEx().size();
+  }
+};
+
+void checkDepth(size_t size, int depth) {
+  if (size > static_cast<size_t>(depth)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ofSetLogThreshold(LOG_LEVEL_FATAL + 1);  // commands on the closed port stay quiet
+  if (size < 2) return 0;
+  ParserHarness board;
+  for (int port = 0; port < 3; ++port) {
+    const int first[] = {2, 8, 16};
+    for (int pin = first[port]; pin < first[port] + 6; ++pin)
+      board.sendPinMode(pin, (data[0] >> port) & 1 ? ARD_INPUT : ARD_OUTPUT);
+  }
+  const int pinDepth = 2 + (data[1] & 0x03);
+  const int listDepth = 1 + ((data[1] >> 4) & 0x03);
+  board.setAnalogHistoryDepth(pinDepth);
+  board.setDigitalHistoryDepth(pinDepth);
+  board.setStringHistoryDepth(listDepth);
+  board.setSysExHistoryDepth(listDepth);
+
+  Reader reader;
+  reader.board = &board;
+  board.digitalInputChanged += Poco::delegate(&reader, &Reader::onPin);
+  board.analogInputChanged += Poco::delegate(&reader, &Reader::onPin);
+  board.protocolVersionArrived += Poco::delegate(&reader, &Reader::onVersion);
+  board.firmwareVersionArrived += Poco::delegate(&reader, &Reader::onVersion);
+  board.boardIdentified += Poco::delegate(&reader, &Reader::onVersion);
+  board.textArrived += Poco::delegate(&reader, &Reader::onText);
+  board.sysExArrived += Poco::delegate(&reader, &Reader::onSysEx);
+
+  board.parseBytes(data + 2, size - 2);
+
+  for (int n = 0; n < ofArduino::kAnalogPinCount; ++n) checkDepth(board.analogHistory(n).size(), pinDepth);
+  for (int p = 0; p < ofArduino::kPinCount; ++p) checkDepth(board.digitalHistory(p).size(), pinDepth);
+  checkDepth(board.stringHistory().size(), listDepth);
+  checkDepth(board.sysExHistory().size(), listDepth);
+  if (board.latestSysEx().size() > ofArduino::kMaxSysExBytes) std::abort();
+  return 0;
+}

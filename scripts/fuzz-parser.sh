@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the Firmata parser fuzzer with clang (libFuzzer, AddressSanitizer, UBSan) and runs
+# it with bounded memory.
+#   scripts/fuzz-parser.sh [seconds, default 300] [more libFuzzer options...]
+# The corpus grows in $FUZZ_DIR/corpus (default build-fuzz/corpus); crashes land in $FUZZ_DIR.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-300}
+shift || true
+out=${FUZZ_DIR:-build-fuzz}
+mkdir -p "$out/corpus" "$out/seeds"
+
+sources=(
+  board/fuzz/parser_fuzz.cpp
+  board/arduino.cpp board/arduino_input.cpp board/serial.cpp
+  board/platform/serial_backend.cpp board/platform/serial_posix.cpp
+  board/platform/serial_devices_linux.cpp
+  support/log.cpp support/clock.cpp
+)
+clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer \
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I. "${sources[@]}" -lPocoFoundation -o "$out/parser_fuzz"
+
+# Seeds: one of each message kind (two set-up bytes first: pin modes, history depths).
+seed() { printf "$2" >"$out/seeds/$1"; }
+seed analog '\x07\x11\xe3\x10\x02\xe3\x11\x02\xe3\x11\x02'
+seed digital '\x07\x11\x90\x24\x00\x90\x04\x00\x92\x3f\x00'
+seed version '\x00\x00\xf9\x02\x03'
+seed firmware '\x00\x00\xf0\x79\x02\x03\x41\x00\x42\x00\xf7'
+seed string '\x00\x21\xf0\x71\x48\x00\x69\x00\xf7\xf0\x71\x4f\x00\xf7'
+seed sysex '\x00\x00\xf0\x05\x01\x02\xf7\xf0\x01\x90\x02\xf7\xf0\xf7'
+seed mixed '\x05\x32\xe0\x10\x91\x05\x00\xf9\x04\xc3\x05\xe9\x10\x02\xf0\x79\xf7'
+
+exec "$out/parser_fuzz" -max_total_time="$seconds" -rss_limit_mb=1024 -malloc_limit_mb=64 \
+  -max_len=16384 -print_final_stats=1 -artifact_prefix="$out/" "$@" "$out/corpus" "$out/seeds"
