@@ -245,6 +245,8 @@ TEST_F(PinPanelTool, DrivesTheBoardFromStartToEscape) {
                                cursor),
             std::string::npos);
   tool.drain(200);
+  // The listing's entries name the device bound to COM19.
+  EXPECT_NE(tool.output().find(board.devicePath(), cursor), std::string::npos) << tool.output();
   EXPECT_EQ(printedSince(tool, cursor),
             "[click] x: 377 y: 97\n[i] Y ok!\n[i] X ok! pin: 9\n"
             "[click] x: 497 y: 97\n[i] Y ok!\n[i] X ok! pin: 4\n"
