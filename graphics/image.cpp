@@ -68,11 +68,16 @@ size_t storeBytes(const ofPixelStore& store) {
   return size_t(store.pixelBytes) * store.width * store.height;
 }
 
+// Exchanges bytes 0 and 2 of every pixel. The loops have a fixed stride so the compiler
+// can vectorise them: this runs on every load and save of a whole picture.
 void swapRedBlue(ofPixelStore& store) {
-  if (store.pixelBits == 8 || store.pixelBytes < 3) return;
   unsigned char* p = store.data.get();
-  unsigned char* end = p + storeBytes(store);
-  for (; p < end; p += store.pixelBytes) std::swap(p[0], p[2]);
+  const size_t count = size_t(store.width) * store.height;
+  if (store.pixelBytes == 3) {
+    for (size_t i = 0; i < count; ++i) std::swap(p[i * 3], p[i * 3 + 2]);
+  } else if (store.pixelBytes == 4) {
+    for (size_t i = 0; i < count; ++i) std::swap(p[i * 4], p[i * 4 + 2]);
+  }
 }
 
 // A FreeImage bitmap holding a copy of the store's bytes in their current order.

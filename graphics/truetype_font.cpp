@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "support/log.h"
 #include "support/math.h"
@@ -50,31 +51,32 @@ ofGlyphOutlineInput outlineOf(const FT_Outline& outline) {
   return input;
 }
 
-// Fills a texture-sized buffer of (luminance, alpha) pairs from the rendered bitmap.
+// Fills a texture-sized buffer of (luminance, alpha) texels from the rendered bitmap. The
+// buffer is kept as 16-bit units so that the empty texels are written in one vectorised fill.
 void fillTexels(const FT_Bitmap& bitmap, int textureWidth, int textureHeight,
-                std::vector<unsigned char>& texels) {
-  texels.assign(size_t(textureWidth) * textureHeight * 2, 0);
-  for (size_t t = 0; t < texels.size(); t += 2) texels[t] = kTexelLuminance;
-  int width = int(bitmap.width), rows = int(bitmap.rows);
+                std::vector<uint16_t>& texels) {
+  const unsigned char emptyTexel[2] = {kTexelLuminance, 0};
+  uint16_t empty;
+  std::memcpy(&empty, emptyTexel, sizeof empty);
+  texels.assign(size_t(textureWidth) * textureHeight, empty);
   if (!bitmap.buffer) return;
-  auto alphaAt = [&](int column, int row) -> unsigned char& {
-    return texels[(size_t(row) * textureWidth + column) * 2 + 1];
-  };
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(texels.data());
+  const int width = int(bitmap.width), rows = int(bitmap.rows);
   // The pixel mode decides how the buffer is read, so an unexpected mode can never make
   // the reads run past the rows FreeType provided.
   if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+    const int margin = ofTrueTypeFont::textureMargin;
     for (int r = 0; r < rows; ++r) {
       const unsigned char* src = bitmap.buffer + r * bitmap.pitch;
-      for (int c = 0; c < width; ++c)
-        alphaAt(c + ofTrueTypeFont::textureMargin, r + ofTrueTypeFont::textureMargin) = src[c];
+      unsigned char* alpha = bytes + (size_t(r + margin) * textureWidth + margin) * 2 + 1;
+      for (int c = 0; c < width; ++c) alpha[c * 2] = src[c];
     }
   } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
     for (int r = 0; r < rows; ++r) {
       const unsigned char* src = bitmap.buffer + r * bitmap.pitch;
-      for (int c = 0; c < width; ++c) {
-        bool set = src[c >> 3] & (0x80 >> (c & 7));
-        alphaAt(c + kMonoInset, r + kMonoInset) = set ? kMonoInk : 0;
-      }
+      unsigned char* alpha = bytes + (size_t(r + kMonoInset) * textureWidth + kMonoInset) * 2 + 1;
+      for (int c = 0; c < width; ++c)
+        alpha[c * 2] = (src[c >> 3] & (0x80 >> (c & 7))) ? kMonoInk : 0;
     }
   }
 }
@@ -138,7 +140,9 @@ void ofTrueTypeFont::loadFont(std::string fileName, int size, bool antialiased,
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
   const FT_Render_Mode renderMode = antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
   const GLfloat filter = antialiased ? GL_LINEAR : GL_NEAREST;
-  std::vector<unsigned char> texels;
+  std::vector<uint16_t> texels;
+  // Drawn text takes the current color; the glyph's alpha multiplies the color's alpha.
+  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
   for (int i = 0; i < characterCount_; ++i) {
     FT_UInt glyphIndex = FT_Get_Char_Index(face, FT_ULong((i + kFirstCode) % 256));
@@ -171,7 +175,6 @@ void ofTrueTypeFont::loadFont(std::string fileName, int size, bool antialiased,
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, textureWidth, textureHeight, 0,
                  GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels.data());
   }

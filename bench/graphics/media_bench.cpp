@@ -1,0 +1,284 @@
+// Load and draw costs of fonts and images beside the bare libraries doing the same work:
+// - loadFont at size 20 (95 glyphs) beside a FreeType loop that loads and renders the same
+//   glyphs; the difference is building and uploading one texture per glyph;
+// - ofImage::load of an 800 x 600 PNG beside FreeImage_Load + ConvertToRawBits; the
+//   difference is the channel swap and the texture upload;
+// - drawText of a 40-character line rendered to the end (glFinish), beside a plain GL loop
+//   drawing the same quads.
+// Prints the two ratios at the end. Run under an X server with a GLX visual (xvfb-run with a
+// 24-bit screen); LP_NUM_THREADS=0 keeps the software rasteriser on the calling thread.
+#include <FreeImage.h>
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <benchmark/benchmark.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/image.h"
+#include "graphics/image_library.h"
+#include "graphics/screen.h"
+#include "graphics/truetype_font.h"
+#include "runtime/app_runner.h"
+#include "runtime/base_window.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kFontSize = 20;
+constexpr int kBasicSlots = 95;
+constexpr const char* kFont = "/usr/share/fonts/opentype/cabin/Cabin-Regular.otf";
+constexpr const char* kLine = "The quick brown fox jumps over lazy dogs";  // 40 bytes
+
+class BenchWindow : public ofAppBaseWindow {
+ public:
+  ofPoint windowSize() override { return ofPoint(kWidth, kHeight); }
+};
+
+struct BenchState {
+  std::string folder;
+  std::string picture;  // an 800 x 600 RGB PNG with photo-like detail
+};
+BenchState bench;
+
+void openWindow() {
+  int argc = 1;
+  char arg0[] = "media_bench";
+  char* argv[] = {arg0, nullptr};
+  glutInit(&argc, argv);
+  glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
+  glutInitWindowSize(kWidth, kHeight);
+  glutCreateWindow("media bench");
+  if (glewInit() != GLEW_OK) std::abort();
+  ofCurrentWindow = new BenchWindow;  // lives for the process
+  ofInitGraphicsState();
+  ofSetupScreenProjection();
+}
+
+// Smooth gradients with noise on top: compresses like a photograph, not like a flat fill.
+void writePicture() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "media-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  bench.folder = pattern;
+  bench.picture = bench.folder + "/picture.png";
+  ofStartImageLibrary();
+  FIBITMAP* bitmap = FreeImage_Allocate(kWidth, kHeight, 24);
+  unsigned seed = 12345;
+  for (int y = 0; y < kHeight; ++y) {
+    BYTE* line = FreeImage_GetScanLine(bitmap, y);
+    for (int x = 0; x < kWidth; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const int noise = int((seed >> 16) & 31);
+      line[x * 3 + FI_RGBA_RED] = BYTE((x * 255 / kWidth + noise) & 255);
+      line[x * 3 + FI_RGBA_GREEN] = BYTE((y * 255 / kHeight + noise) & 255);
+      line[x * 3 + FI_RGBA_BLUE] = BYTE(((x + y) / 6 + noise) & 255);
+    }
+  }
+  if (!FreeImage_Save(FIF_PNG, bitmap, bench.picture.c_str(), 0)) std::abort();
+  FreeImage_Unload(bitmap);
+}
+
+void BM_LoadFont(benchmark::State& state) {
+  for (auto _ : state) {
+    auto font = std::make_unique<ofTrueTypeFont>();
+    font->loadFont(kFont, kFontSize);
+    if (!font->isLoaded()) state.SkipWithError("font did not load");
+    glFinish();  // the uploads are part of the cost
+    state.PauseTiming();  // freeing the textures is not loading
+    font.reset();
+    glFinish();
+    state.ResumeTiming();
+  }
+}
+
+void BM_BareFreeTypeGlyphs(benchmark::State& state) {
+  for (auto _ : state) {
+    FT_Library library;
+    FT_Face face;
+    FT_Init_FreeType(&library);
+    if (FT_New_Face(library, kFont, 0, &face) != 0) state.SkipWithError("font did not open");
+    FT_Set_Char_Size(face, kFontSize * 64, kFontSize * 64, 96, 96);
+    for (int i = 0; i < kBasicSlots; ++i) {
+      FT_Load_Glyph(face, FT_Get_Char_Index(face, FT_ULong(i + 33)), FT_LOAD_DEFAULT);
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+      benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+  }
+}
+
+// Only the GL side of loadFont: 95 glyph-sized GL_LUMINANCE_ALPHA textures made the way a
+// plain loader makes them, so the two parts of BM_LoadFont can be told apart.
+void BM_BareGlyphTextures(benchmark::State& state) {
+  ofTrueTypeFont font;
+  font.loadFont(kFont, kFontSize);
+  std::vector<unsigned char> texels(64 * 64 * 2, 255);
+  std::vector<GLuint> names(kBasicSlots);
+  for (auto _ : state) {
+    glGenTextures(kBasicSlots, names.data());
+    for (int i = 0; i < kBasicSlots; ++i) {
+      const ofGlyphRecord& g = font.glyph(i);
+      int w = 8, h = 8;
+      while (w < g.bitmapWidth + 6) w *= 2;
+      while (h < g.bitmapRows + 6) h *= 2;
+      glBindTexture(GL_TEXTURE_2D, names[i]);
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA,
+                   GL_UNSIGNED_BYTE, texels.data());
+    }
+    glFinish();
+    state.PauseTiming();
+    glDeleteTextures(kBasicSlots, names.data());
+    glFinish();
+    state.ResumeTiming();
+  }
+}
+
+void BM_ImageLoad(benchmark::State& state) {
+  for (auto _ : state) {
+    ofImage image;
+    if (!image.load(bench.picture)) state.SkipWithError("picture did not load");
+    glFinish();
+  }
+}
+
+void BM_ImageLoadNoTexture(benchmark::State& state) {
+  for (auto _ : state) {
+    ofImage image;
+    image.enableTexture(false);
+    if (!image.load(bench.picture)) state.SkipWithError("picture did not load");
+  }
+}
+
+void BM_TextureUpload(benchmark::State& state) {
+  std::vector<unsigned char> px(size_t(kWidth) * kHeight * 3, 100);
+  for (auto _ : state) {
+    ofTexture t;
+    t.allocate(kWidth, kHeight, GL_RGB);
+    t.upload(px.data(), kWidth, kHeight, GL_RGB);
+    glFinish();
+  }
+}
+
+void BM_BareFreeImageLoad(benchmark::State& state) {
+  for (auto _ : state) {
+    // A loader has to put the pixels somewhere new each time, as ofImage does.
+    std::unique_ptr<BYTE[]> pixels(new BYTE[size_t(kWidth) * kHeight * 3]);
+    FIBITMAP* bitmap = FreeImage_Load(FIF_PNG, bench.picture.c_str(), 0);
+    if (!bitmap) state.SkipWithError("picture did not load");
+    FreeImage_ConvertToRawBits(pixels.get(), bitmap, kWidth * 3, 24, FI_RGBA_RED_MASK,
+                               FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+    FreeImage_Unload(bitmap);
+    benchmark::DoNotOptimize(pixels.get());
+  }
+}
+
+void BM_DrawTextRendered(benchmark::State& state) {
+  ofTrueTypeFont font;
+  font.loadFont(kFont, kFontSize);
+  int row = 0;
+  for (auto _ : state) {
+    font.drawText(kLine, 10, float(30 + (row++ % 20) * 28));
+    glFinish();
+  }
+}
+
+// The same 40 quads with the same glyph textures, drawn by a plain GL loop: what the
+// software rasteriser itself costs for one texture bind and one small draw per character.
+void BM_BareGlyphQuads(benchmark::State& state) {
+  ofTrueTypeFont font;
+  font.loadFont(kFont, kFontSize);
+  const std::string line = kLine;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_TEXTURE_2D);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  int row = 0;
+  for (auto _ : state) {
+    float x = 10;
+    const float y = float(30 + (row++ % 20) * 28);
+    for (unsigned char c : line) {
+      const int slot = int(c) - 33;
+      if (slot < 0) {
+        x += float(font.glyph(ofTrueTypeFont::spaceWidthSlot).bitmapWidth);
+        continue;
+      }
+      const ofGlyphRecord& g = font.glyph(slot);
+      const float l = x + float(g.bitmapLeft), r = l + float(g.bitmapWidth + 4);
+      const float t = y - float(g.bitmapTop), b = t + float(g.bitmapRows + 4);
+      const float s0 = g.texOffsetX, s1 = s0 + g.texSpanX, t0 = g.texOffsetY, t1 = t0 + g.texSpanY;
+      const GLfloat v[] = {l, t, l, b, r, b, r, t};
+      const GLfloat tc[] = {s0, t0, s0, t1, s1, t1, s1, t0};
+      glBindTexture(GL_TEXTURE_2D, font.glyphTexture(slot));
+      glVertexPointer(2, GL_FLOAT, 0, v);
+      glTexCoordPointer(2, GL_FLOAT, 0, tc);
+      glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+      x += float(g.advance);
+    }
+    glFinish();
+  }
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+}
+
+BENCHMARK(BM_LoadFont)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFreeTypeGlyphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareGlyphTextures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageLoadNoTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextureUpload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFreeImageLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawTextRendered)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareGlyphQuads)->Unit(benchmark::kMicrosecond);
+
+// Keeps the real time per iteration of every benchmark (the median when repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if ((run.run_type == Run::RT_Iteration || median) && run.iterations > 0)
+        seconds[run.run_name.str()] = run.real_accumulated_time / double(run.iterations);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+void printRatio(const RatioReporter& r, const char* name, const char* ours, const char* bare,
+                double goal) {
+  auto a = r.seconds.find(ours), b = r.seconds.find(bare);
+  if (a == r.seconds.end() || b == r.seconds.end() || b->second <= 0) return;
+  const double ratio = a->second / b->second;
+  std::printf("%s: %.3f ms against %.3f ms = %.2fx (goal at most %.2fx)\n", name,
+              a->second * 1e3, b->second * 1e3, ratio, goal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  openWindow();
+  writePicture();
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printRatio(reporter, "loadFont", "BM_LoadFont", "BM_BareFreeTypeGlyphs", 1.3);
+  printRatio(reporter, "ofImage::load", "BM_ImageLoad", "BM_BareFreeImageLoad", 1.15);
+  std::error_code ignored;
+  std::filesystem::remove_all(bench.folder, ignored);
+  return 0;
+}
