@@ -1,6 +1,6 @@
-// Board link benchmarks: parser throughput on an in-memory stream of mixed Firmata
-// messages (with histories and events in place), the same stream through update() over
-// an in-memory port, and one update() with 512 bytes queued on a pseudo-terminal.
+// Board link benchmarks: parser throughput on in-memory streams of Firmata messages (with
+// histories and events in place), a stream through update() over an in-memory port, and
+// one update() with 512 bytes queued on a pseudo-terminal.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -103,6 +103,42 @@ Bytes mixedStream(size_t approxBytes, bool churn) {
   return s;
 }
 
+// Traffic as a board running the usual firmware sends it: six analog pins reported every
+// sampling period (readings that move now and then), a digital port message only when a
+// port changes, and a string or sysex reply once in a while.
+Bytes boardStream(size_t approxBytes) {
+  Bytes s;
+  int analog[6] = {512, 300, 100, 700, 1000, 5};
+  int port0 = 0x24;
+  for (int period = 0; s.size() < approxBytes; ++period) {
+    for (int pin = 0; pin < 6; ++pin) {
+      if ((period + pin) % 4 == 0) analog[pin] = (analog[pin] + 1) & 0x3FF;
+      s.push_back(static_cast<unsigned char>(0xE0 | pin));
+      sevenBitPair(s, analog[pin]);
+    }
+    if (period % 5 == 0) {
+      port0 ^= 1 << (2 + period % 6);
+      s.push_back(0x90);
+      sevenBitPair(s, port0);
+    }
+    if (period % 50 == 0) {
+      s.insert(s.end(), {0xF0, 0x71});
+      for (char c : std::string("value ok")) sevenBitPair(s, c);
+      s.push_back(0xF7);
+    }
+    if (period % 50 == 25) s.insert(s.end(), {0xF0, 0x6E, 0x01, 0x02, 0x03, 0x04, 0xF7});
+  }
+  return s;
+}
+
+// The streams the parser benchmark runs on.
+enum StreamKind { kBoardTraffic = 0, kMixedSteady = 1, kMixedChurn = 2 };
+
+Bytes benchStream(int kind) {
+  if (kind == kBoardTraffic) return boardStream(1 << 16);
+  return mixedStream(1 << 16, kind == kMixedChurn);
+}
+
 struct Listener {
   long count = 0;
   void onInt(const void*, const int&) { ++count; }
@@ -131,8 +167,8 @@ void prepare(ofArduino& board, MemoryPort& port, Listener* listener) {
   board.sysExArrived += Poco::delegate(listener, &Listener::onSysEx);
 }
 
-void BM_ParseMixedStream(benchmark::State& state) {
-  const Bytes stream = mixedStream(1 << 16, state.range(1) != 0);
+void BM_Parse(benchmark::State& state) {
+  const Bytes stream = benchStream(static_cast<int>(state.range(1)));
   MemoryPort port;
   port.data = &stream;
   Listener listener;
@@ -151,10 +187,11 @@ void BM_ParseMixedStream(benchmark::State& state) {
   state.counters["events"] = benchmark::Counter(static_cast<double>(listener.count), benchmark::Counter::kIsRate);
   serial_platform::setSerialBackend(nullptr);
 }
+// stream: 0 board traffic, 1 steady mix, 2 mix where every report changes a value.
 // byte_calls: one call into the client per byte (as update() makes) rather than a block.
-BENCHMARK(BM_ParseMixedStream)
-    ->ArgNames({"listeners", "churn", "byte_calls"})
-    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
+BENCHMARK(BM_Parse)
+    ->ArgNames({"listeners", "stream", "byte_calls"})
+    ->ArgsProduct({{0, 1}, {kBoardTraffic, kMixedSteady, kMixedChurn}, {0, 1}});
 
 // Reference: the bare byte-at-a-time state machine with no board state, histories or
 // events, over the same stream (what the parser's bookkeeping is measured against).
@@ -187,7 +224,7 @@ struct MinimalParser {
 };
 
 void BM_MinimalStateMachine(benchmark::State& state) {
-  const Bytes stream = mixedStream(1 << 16, false);
+  const Bytes stream = benchStream(static_cast<int>(state.range(0)));
   MinimalParser parser;
   for (auto _ : state) {
     for (unsigned char b : stream) parser.parse(b);
@@ -195,7 +232,7 @@ void BM_MinimalStateMachine(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
-BENCHMARK(BM_MinimalStateMachine);
+BENCHMARK(BM_MinimalStateMachine)->ArgName("stream")->Arg(kBoardTraffic)->Arg(kMixedSteady);
 
 void BM_UpdateFromMemoryPort(benchmark::State& state) {
   const Bytes stream = mixedStream(1 << 16, false);
