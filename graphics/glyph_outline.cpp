@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kConicSamples = 9;  // t = j / 8, both ends included
-constexpr int kCubicSamples = 8;  // t = j / 7, both ends included
+constexpr int kConicSamples = 9;        // t = j / 8, both ends included
+constexpr int kCubicSamples = 8;        // t = j / 7, both ends included
 constexpr float kFixedPointScale = 64;  // 26.6 fixed point to pixels
 
 // Point classes from the two low bits of a tag; the on-curve bit wins.
@@ -28,8 +28,7 @@ ofPoint screenPoint(const ofOutlinePoint& p) { return ofPoint(float(p.x), float(
 
 ofPoint midpoint(const ofPoint& a, const ofPoint& b) { return (a + b) * 0.5f; }
 
-void appendConic(std::vector<ofPoint>& line, const ofPoint& v, const ofPoint& q,
-                 const ofPoint& e) {
+void appendConic(std::vector<ofPoint>& line, const ofPoint& v, const ofPoint& q, const ofPoint& e) {
   for (int j = 0; j < kConicSamples; ++j) {
     float t = float(j) / float(kConicSamples - 1);
     float u = 1 - t;

@@ -34,10 +34,14 @@ constexpr int kGrayRampEntries = 256;
 // Bits per pixel of each image kind; 0 for kinds without pixels.
 int bitsForKind(int kind) {
   switch (kind) {
-    case IMAGE_GRAY: return 8;
-    case IMAGE_RGB: return 24;
-    case IMAGE_RGBA: return 32;
-    default: return 0;
+    case IMAGE_GRAY:
+      return 8;
+    case IMAGE_RGB:
+      return 24;
+    case IMAGE_RGBA:
+      return 32;
+    default:
+      return 0;
   }
 }
 
@@ -55,10 +59,20 @@ void allocatePixels(ofPixelStore& store, int width, int height, int bits) {
   store.pixelBits = bits;
   store.pixelBytes = bits / 8;
   switch (bits) {
-    case 8: store.uploadFormat = GL_LUMINANCE; store.kind = IMAGE_GRAY; break;
-    case 24: store.uploadFormat = GL_RGB; store.kind = IMAGE_RGB; break;
-    case 32: store.uploadFormat = GL_RGBA; store.kind = IMAGE_RGBA; break;
-    default: break;
+    case 8:
+      store.uploadFormat = GL_LUMINANCE;
+      store.kind = IMAGE_GRAY;
+      break;
+    case 24:
+      store.uploadFormat = GL_RGB;
+      store.kind = IMAGE_RGB;
+      break;
+    case 32:
+      store.uploadFormat = GL_RGBA;
+      store.kind = IMAGE_RGBA;
+      break;
+    default:
+      break;
   }
   store.data.reset(new unsigned char[size_t(store.pixelBytes) * width * height]);
   store.hasData = true;
@@ -115,10 +129,14 @@ FIBITMAP* replaceBitmap(FIBITMAP* bitmap, FIBITMAP* converted) {
 // bitmaps: the 24-bit conversion returns NULL for them. NULL when that is not possible.
 FIBITMAP* toPlainBitmap(FIBITMAP* bitmap) {
   switch (FreeImage_GetImageType(bitmap)) {
-    case FIT_BITMAP: return bitmap;
-    case FIT_UINT16: return replaceBitmap(bitmap, FreeImage_ConvertTo8Bits(bitmap));  // high byte
-    case FIT_RGB16: return replaceBitmap(bitmap, FreeImage_ConvertTo24Bits(bitmap));
-    case FIT_RGBA16: return replaceBitmap(bitmap, FreeImage_ConvertTo32Bits(bitmap));
+    case FIT_BITMAP:
+      return bitmap;
+    case FIT_UINT16:
+      return replaceBitmap(bitmap, FreeImage_ConvertTo8Bits(bitmap));  // high byte
+    case FIT_RGB16:
+      return replaceBitmap(bitmap, FreeImage_ConvertTo24Bits(bitmap));
+    case FIT_RGBA16:
+      return replaceBitmap(bitmap, FreeImage_ConvertTo32Bits(bitmap));
     case FIT_RGBF:
     case FIT_RGBAF:
       return replaceBitmap(bitmap, FreeImage_ToneMapping(bitmap, FITMO_DRAGO03, 0, 0));
@@ -132,9 +150,11 @@ FIBITMAP* toPlainBitmap(FIBITMAP* bitmap) {
 FIBITMAP* toStoreLayout(FIBITMAP* bitmap) {
   bitmap = toPlainBitmap(bitmap);
   if (!bitmap) return nullptr;
+  // Only a plain black-to-white ramp stays gray; any other 8-bit palette (colors, or a
+  // white-to-black ramp) is applied by the conversion to 24 bits.
   unsigned bits = FreeImage_GetBPP(bitmap);
-  bool keep = bits == 24 || bits == 32 ||
-              (bits == 8 && FreeImage_GetColorType(bitmap) != FIC_PALETTE);
+  bool keep =
+      bits == 24 || bits == 32 || (bits == 8 && FreeImage_GetColorType(bitmap) == FIC_MINISBLACK);
   if (!keep) bitmap = replaceBitmap(bitmap, FreeImage_ConvertTo24Bits(bitmap));
   return bitmap;
 }
@@ -152,8 +172,7 @@ FREE_IMAGE_FORMAT formatOf(const std::string& path) {
 
 ofImage::ofImage() { ofStartImageLibrary(); }
 
-ofImage::ofImage(const ofImage& other)
-    : ofBaseImage() {
+ofImage::ofImage(const ofImage& other) : ofBaseImage() {
   ofStartImageLibrary();
   clone(other);
 }
@@ -271,8 +290,8 @@ void ofImage::captureScreen(int x, int y, int width, int height) {
 
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, screenHeight - y - height, width, height, pixels_.uploadFormat,
-               GL_UNSIGNED_BYTE, pixels_.data.get());
+  glReadPixels(x, screenHeight - y - height, width, height, pixels_.uploadFormat, GL_UNSIGNED_BYTE,
+               pixels_.data.get());
   glPopClientAttrib();
 
   // The frame buffer delivers the bottom row first.
@@ -362,7 +381,9 @@ void ofImage::drawAt(float x, float y, float w, float h) {
   if (textureEnabled_) texture_.drawAt(x, y, w, h);
 }
 
-void ofImage::drawAt(float x, float y) { drawAt(x, y, float(pixels_.width), float(pixels_.height)); }
+void ofImage::drawAt(float x, float y) {
+  drawAt(x, y, float(pixels_.width), float(pixels_.height));
+}
 
 float ofImage::height() { return float(imageHeight_); }
 float ofImage::width() { return float(imageWidth_); }

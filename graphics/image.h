@@ -38,9 +38,9 @@ struct ofPixelStore {
   std::unique_ptr<unsigned char[]> data;  // width x height x pixelBytes bytes
   int width = 0;
   int height = 0;
-  int pixelBits = 0;                 // 8, 24 or 32
-  int pixelBytes = 0;                // pixelBits / 8
-  uint32_t uploadFormat = 0x1909;    // GL_LUMINANCE, GL_RGB or GL_RGBA
+  int pixelBits = 0;               // 8, 24 or 32
+  int pixelBytes = 0;              // pixelBits / 8
+  uint32_t uploadFormat = 0x1909;  // GL_LUMINANCE, GL_RGB or GL_RGBA
   int kind = IMAGE_NONE;
   bool hasData = false;
 };

@@ -160,8 +160,8 @@ void ofTexture::uploadData(const void* data, int width, int height, uint32_t for
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glEnable(info_.bindTarget);
   glBindTexture(info_.bindTarget, info_.textureName);
-  glTexSubImage2D(info_.bindTarget, 0, 0, 0, width, height, info_.uploadFormat,
-                  info_.componentType, data);
+  glTexSubImage2D(info_.bindTarget, 0, 0, 0, width, height, info_.uploadFormat, info_.componentType,
+                  data);
   glDisable(info_.bindTarget);
   glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
 

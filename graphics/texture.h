@@ -15,18 +15,18 @@
 // The enum fields hold OpenGL enum values.
 struct ofTextureInfo {
   bool hasStorage = false;
-  uint32_t uploadFormat = 0;       // GL_LUMINANCE, GL_RGB or GL_RGBA of the data handed over
-  int internalFormat = 0;          // as passed to allocate
-  uint32_t bindTarget = 0x0DE1;    // GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE_ARB (0x84F5)
-  uint32_t componentType = 0x1401; // GL_UNSIGNED_BYTE or GL_FLOAT
-  float maxS = 0;                  // texture coordinate of the data's right edge
-  float maxT = 0;                  // texture coordinate of the data's bottom edge
+  uint32_t uploadFormat = 0;        // GL_LUMINANCE, GL_RGB or GL_RGBA of the data handed over
+  int internalFormat = 0;           // as passed to allocate
+  uint32_t bindTarget = 0x0DE1;     // GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE_ARB (0x84F5)
+  uint32_t componentType = 0x1401;  // GL_UNSIGNED_BYTE or GL_FLOAT
+  float maxS = 0;                   // texture coordinate of the data's right edge
+  float maxT = 0;                   // texture coordinate of the data's bottom edge
   float storageWidth = 0;
   float storageHeight = 0;
-  float dataWidth = 0;             // size of the data last allocated, uploaded or copied
+  float dataWidth = 0;  // size of the data last allocated, uploaded or copied
   float dataHeight = 0;
-  bool flipVertically = false;     // set by copyFromScreen: rows arrive bottom first
-  unsigned int textureName = 0;    // 0 = none
+  bool flipVertically = false;   // set by copyFromScreen: rows arrive bottom first
+  unsigned int textureName = 0;  // 0 = none
 };
 
 class ofTexture : public ofBaseDraws {

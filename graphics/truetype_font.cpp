@@ -22,12 +22,12 @@
 
 namespace {
 
-constexpr int kBasicSlots = 95;      // codes 33-127
-constexpr int kFullSlots = 256;      // codes 33-255, then 0-32 (never drawn)
-constexpr int kFirstCode = 33;       // the code held by slot 0
+constexpr int kBasicSlots = 95;  // codes 33-127
+constexpr int kFullSlots = 256;  // codes 33-255, then 0-32 (never drawn)
+constexpr int kFirstCode = 33;   // the code held by slot 0
 constexpr int kDotsPerInch = 96;
 constexpr double kLineAdvancePerPoint = 1.43;
-constexpr int kMonoInset = 1;        // one-bit bitmaps start at texel (1, 1)
+constexpr int kMonoInset = 1;  // one-bit bitmaps start at texel (1, 1)
 constexpr unsigned char kTexelLuminance = 255;
 constexpr unsigned char kMonoInk = 255;
 

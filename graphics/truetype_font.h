@@ -87,11 +87,11 @@ class ofTrueTypeFont {
   bool loaded_ = false;
   bool antialiased_ = false;
   bool fullCharacterSet_ = false;
-  int32_t characterCount_ = 0;                      // 95 or 256 once loaded
+  int32_t characterCount_ = 0;                     // 95 or 256 once loaded
   std::vector<ofCharacterOutline> glyphContours_;  // one per slot when contours were made
-  float lineAdvance_ = 0;                           // baseline to baseline
-  std::vector<ofGlyphRecord> glyphs_;               // one per slot
-  std::vector<unsigned int> glyphTextures_;         // one texture name per slot
+  float lineAdvance_ = 0;                          // baseline to baseline
+  std::vector<ofGlyphRecord> glyphs_;              // one per slot
+  std::vector<unsigned int> glyphTextures_;        // one texture name per slot
   int32_t sizeInPoints_ = 0;
   bool makeContours_ = false;  // the last loadFont asked for contours
 };

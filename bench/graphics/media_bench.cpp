@@ -91,7 +91,7 @@ void BM_LoadFont(benchmark::State& state) {
     auto font = std::make_unique<ofTrueTypeFont>();
     font->loadFont(kFont, kFontSize);
     if (!font->isLoaded()) state.SkipWithError("font did not load");
-    glFinish();  // the uploads are part of the cost
+    glFinish();           // the uploads are part of the cost
     state.PauseTiming();  // freeing the textures is not loading
     font.reset();
     glFinish();
@@ -264,8 +264,8 @@ void printRatio(const RatioReporter& r, const char* name, const char* ours, cons
   auto a = r.seconds.find(ours), b = r.seconds.find(bare);
   if (a == r.seconds.end() || b == r.seconds.end() || b->second <= 0) return;
   const double ratio = a->second / b->second;
-  std::printf("%s: %.3f ms against %.3f ms = %.2fx (goal at most %.2fx)\n", name,
-              a->second * 1e3, b->second * 1e3, ratio, goal);
+  std::printf("%s: %.3f ms against %.3f ms = %.2fx (goal at most %.2fx)\n", name, a->second * 1e3,
+              b->second * 1e3, ratio, goal);
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ ofPoint quadratic(ofPoint v, ofPoint q, ofPoint e, float t) {
 
 TEST(GlyphOutline, SquareKeepsItsCornersAndDropsEdgePoints) {
   // Corners of a 10 x 10 square with a point in the middle of every edge.
-  auto out = buildCharacterOutline(contour({pt(0, 0, kOn), pt(5, 0, kOn), pt(10, 0, kOn),
-                                            pt(10, 5, kOn), pt(10, 10, kOn), pt(5, 10, kOn),
-                                            pt(0, 10, kOn), pt(0, 5, kOn)}));
+  auto out = buildCharacterOutline(
+      contour({pt(0, 0, kOn), pt(5, 0, kOn), pt(10, 0, kOn), pt(10, 5, kOn), pt(10, 10, kOn),
+               pt(5, 10, kOn), pt(0, 10, kOn), pt(0, 5, kOn)}));
   ASSERT_EQ(out.contours.size(), 1u);
   const auto& c = out.contours[0];
   // The closing edge's midpoint is the last input point, so it stays as the polyline's end.
@@ -59,8 +59,7 @@ TEST(GlyphOutline, SquareKeepsItsCornersAndDropsEdgePoints) {
 
 TEST(GlyphOutline, ConicBetweenOnCurvePointsGivesNineSamples) {
   // Large enough that no sample lies within the tolerance of its neighbours' chord.
-  auto out = buildCharacterOutline(
-      contour({pt(0, 0, kOn), pt(100, 200, kConic), pt(200, 0, kOn)}));
+  auto out = buildCharacterOutline(contour({pt(0, 0, kOn), pt(100, 200, kConic), pt(200, 0, kOn)}));
   ASSERT_EQ(out.contours.size(), 1u);
   const auto& c = out.contours[0];
   ASSERT_EQ(c.size(), 9u);  // the duplicated ends are removed
@@ -70,8 +69,8 @@ TEST(GlyphOutline, ConicBetweenOnCurvePointsGivesNineSamples) {
 }
 
 TEST(GlyphOutline, CubicPairGivesEightSamples) {
-  auto out = buildCharacterOutline(contour(
-      {pt(0, 0, kOn), pt(0, 300, kCubic), pt(300, 300, kCubic), pt(300, 0, kOn)}));
+  auto out = buildCharacterOutline(
+      contour({pt(0, 0, kOn), pt(0, 300, kCubic), pt(300, 300, kCubic), pt(300, 0, kOn)}));
   ASSERT_EQ(out.contours.size(), 1u);
   const auto& c = out.contours[0];
   ASSERT_EQ(c.size(), 8u);
@@ -110,20 +109,19 @@ TEST(GlyphOutline, ContourStartingWithConicStartsAtItsLastPointOrTheMidpoint) {
 }
 
 TEST(GlyphOutline, TwoConicControlPointsMeetAtTheirMidpoint) {
-  auto out = buildCharacterOutline(contour(
-      {pt(0, 0, kOn), pt(0, 400, kConic), pt(400, 400, kConic), pt(400, 0, kOn)}));
+  auto out = buildCharacterOutline(
+      contour({pt(0, 0, kOn), pt(0, 400, kConic), pt(400, 400, kConic), pt(400, 0, kOn)}));
   const auto& c = out.contours.at(0);
   // Two nine-sample curves sharing the midpoint (200, 400); the shared end appears once.
   ASSERT_EQ(c.size(), 17u);
   expectPoint(c[8], screen(200, 400), "midpoint");
   expectPoint(c[4], quadratic(screen(0, 0), screen(0, 400), screen(200, 400), 0.5f), "first");
-  expectPoint(c[12], quadratic(screen(200, 400), screen(400, 400), screen(400, 0), 0.5f),
-              "second");
+  expectPoint(c[12], quadratic(screen(200, 400), screen(400, 400), screen(400, 0), 0.5f), "second");
 }
 
 TEST(GlyphOutline, OneOutlineContourPerGlyphContourAndMalformedEndsGiveEmptyContours) {
   ofGlyphOutlineInput in;
-  in.points = {pt(0, 0, kOn), pt(10, 0, kOn), pt(10, 10, kOn),
+  in.points = {pt(0, 0, kOn),   pt(10, 0, kOn),  pt(10, 10, kOn),
                pt(20, 20, kOn), pt(30, 20, kOn), pt(30, 30, kOn)};
   in.contourEnds = {2, 5, 99, 1};  // the last two run past the points or backwards
   auto out = buildCharacterOutline(in);
@@ -155,13 +153,17 @@ TEST(SimplifyPolyline, ToleranceBoundaries) {
        {{0, 0}, {5, 0}, {5.29f, 0}, {5.29f, 5}},
        {{0, 0}, {5, 0}, {5.29f, 5}}},
       {"within the tolerance of the chord", {{0, 0}, {5, 0.29f}, {10, 0}}, {{0, 0}, {10, 0}}},
-      {"beyond the tolerance of the chord", {{0, 0}, {5, 0.31f}, {10, 0}},
+      {"beyond the tolerance of the chord",
+       {{0, 0}, {5, 0.31f}, {10, 0}},
        {{0, 0}, {5, 0.31f}, {10, 0}}},
-      {"before the segment start: distance to the start", {{0, 0}, {-0.31f, 0}, {10, 0}},
+      {"before the segment start: distance to the start",
+       {{0, 0}, {-0.31f, 0}, {10, 0}},
        {{0, 0}, {-0.31f, 0}, {10, 0}}},
-      {"past the segment end: distance to the end", {{0, 0}, {10.4f, 0.1f}, {10, 0}},
+      {"past the segment end: distance to the end",
+       {{0, 0}, {10.4f, 0.1f}, {10, 0}},
        {{0, 0}, {10.4f, 0.1f}, {10, 0}}},
-      {"equal distances: the first wins", {{0, 0}, {5, 1}, {5.2f, 1}, {10, 0}},
+      {"equal distances: the first wins",
+       {{0, 0}, {5, 1}, {5.2f, 1}, {10, 0}},
        {{0, 0}, {5, 1}, {10, 0}}},
   };
   for (const Case& k : cases) {

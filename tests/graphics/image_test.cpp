@@ -116,29 +116,60 @@ std::vector<KindCase> kindCases() {
   const RGBQUAD black{0, 0, 0, 0}, white{255, 255, 255, 0};
   const RGBQUAD olive{30, 20, 10, 0}, teal{60, 50, 40, 0};  // blue, green, red
   return {
-      {"24-bit RGB", [](auto& d) { return writeBitmap(d, "rgb.png", colorBitmap(24), FIF_PNG); },
-       IMAGE_RGB, 24, {200, 100, 50}},
-      {"32-bit RGBA", [](auto& d) { return writeBitmap(d, "rgba.png", colorBitmap(32), FIF_PNG); },
-       IMAGE_RGBA, 32, {200, 100, 50, 128}},
+      {"24-bit RGB",
+       [](auto& d) { return writeBitmap(d, "rgb.png", colorBitmap(24), FIF_PNG); },
+       IMAGE_RGB,
+       24,
+       {200, 100, 50}},
+      {"32-bit RGBA",
+       [](auto& d) { return writeBitmap(d, "rgba.png", colorBitmap(32), FIF_PNG); },
+       IMAGE_RGBA,
+       32,
+       {200, 100, 50, 128}},
       {"8-bit paletted",
        [=](auto& d) { return writeBitmap(d, "pal8.png", indexedBitmap(8, teal, olive), FIF_PNG); },
-       IMAGE_RGB, 24, {10, 20, 30}},
+       IMAGE_RGB,
+       24,
+       {10, 20, 30}},
       {"4-bit paletted",
        [=](auto& d) { return writeBitmap(d, "pal4.png", indexedBitmap(4, teal, olive), FIF_PNG); },
-       IMAGE_RGB, 24, {10, 20, 30}},
-      {"8-bit gray", [](auto& d) { return writeBitmap(d, "gray.png", grayBitmap(), FIF_PNG); },
-       IMAGE_GRAY, 8, {77}},
+       IMAGE_RGB,
+       24,
+       {10, 20, 30}},
+      {"8-bit gray",
+       [](auto& d) { return writeBitmap(d, "gray.png", grayBitmap(), FIF_PNG); },
+       IMAGE_GRAY,
+       8,
+       {77}},
+      {"8-bit gray with white as zero",
+       [](auto& d) {
+         FIBITMAP* b = grayBitmap();
+         RGBQUAD* palette = FreeImage_GetPalette(b);
+         for (int i = 0; i < 256; ++i) {
+           const BYTE v = BYTE(255 - i);
+           palette[i] = RGBQUAD{v, v, v, 0};
+         }
+         return writeBitmap(d, "inverted.bmp", b, FIF_BMP);
+       },
+       IMAGE_RGB,
+       24,
+       {178, 178, 178}},
       {"1-bit",
        [=](auto& d) { return writeBitmap(d, "mono.png", indexedBitmap(1, black, white), FIF_PNG); },
-       IMAGE_RGB, 24, {255, 255, 255}},
+       IMAGE_RGB,
+       24,
+       {255, 255, 255}},
       {"16-bit gray",
        [](auto& d) {
-         return writeBitmap(d, "gray16.png",
-                            typedBitmap<unsigned short>(
-                                FIT_UINT16, [](unsigned short& p, bool tl) { p = tl ? 0x4D00 : 0xFFFF; }),
-                            FIF_PNG);
+         return writeBitmap(
+             d, "gray16.png",
+             typedBitmap<unsigned short>(
+                 FIT_UINT16, [](unsigned short& p, bool tl) { p = tl ? 0x4D00 : 0xFFFF; }),
+             FIF_PNG);
        },
-       IMAGE_GRAY, 8, {77}},
+       IMAGE_GRAY,
+       8,
+       {77}},
       {"48-bit RGB",
        [](auto& d) {
          return writeBitmap(d, "rgb16.png",
@@ -150,7 +181,9 @@ std::vector<KindCase> kindCases() {
                                                  }),
                             FIF_PNG);
        },
-       IMAGE_RGB, 24, {200, 100, 50}},
+       IMAGE_RGB,
+       24,
+       {200, 100, 50}},
       {"64-bit RGBA",
        [](auto& d) {
          return writeBitmap(d, "rgba16.png",
@@ -163,7 +196,9 @@ std::vector<KindCase> kindCases() {
                                                   }),
                             FIF_PNG);
        },
-       IMAGE_RGBA, 32, {200, 100, 50, 128}},
+       IMAGE_RGBA,
+       32,
+       {200, 100, 50, 128}},
       {"float gray",
        [](auto& d) {
          return writeBitmap(
@@ -171,7 +206,9 @@ std::vector<KindCase> kindCases() {
              typedBitmap<float>(FIT_FLOAT, [](float& p, bool tl) { p = tl ? 0.0f : 1.0f; }),
              FIF_PFM);
        },
-       IMAGE_GRAY, 8, {0}},
+       IMAGE_GRAY,
+       8,
+       {0}},
       {"float RGB",
        [](auto& d) {
          return writeBitmap(d, "rgb.hdr",
@@ -182,7 +219,9 @@ std::vector<KindCase> kindCases() {
                                                 }),
                             FIF_HDR);
        },
-       IMAGE_RGB, 24, {}},
+       IMAGE_RGB,
+       24,
+       {}},
   };
 }
 
@@ -245,7 +284,8 @@ TEST_F(ImageTest, SaveRoundTripKeepsTheBytes) {
   const Bytes gray = {0, 40, 80, 120, 160, 200};
   const Bytes rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
   Bytes rgba;
-  for (int i = 0; i < 6; ++i) rgba.insert(rgba.end(), {BYTE(i * 40), 7, BYTE(255 - i), BYTE(i * 50)});
+  for (int i = 0; i < 6; ++i)
+    rgba.insert(rgba.end(), {BYTE(i * 40), 7, BYTE(255 - i), BYTE(i * 50)});
   struct Case {
     int kind;
     const Bytes* pixels;

@@ -19,7 +19,8 @@ using mediatest::logOf;
 using testsupport::readPixel;
 using testsupport::Rgba;
 
-constexpr const char* kTooBig = "OF_ERROR: image data too big for allocated texture. not uploading...\n";
+constexpr const char* kTooBig =
+    "OF_ERROR: image data too big for allocated texture. not uploading...\n";
 
 class TextureTest : public DrawTest {
  protected:

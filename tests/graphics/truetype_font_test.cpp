@@ -152,7 +152,8 @@ class ReferenceFace {
 
 unsigned char coverage(const FT_Bitmap& b, int column, int row) {
   const unsigned char* line = b.buffer + row * b.pitch;
-  if (b.pixel_mode == FT_PIXEL_MODE_MONO) return (line[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
+  if (b.pixel_mode == FT_PIXEL_MODE_MONO)
+    return (line[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
   return line[column];
 }
 
@@ -185,8 +186,8 @@ TEST_P(FontTest, EveryGlyphTextureFollowsTheSizeRuleAndHoldsItsBitmap) {
       for (int y = 0; y < t.height; ++y) {
         for (int x = 0; x < t.width; ++x) {
           const int column = x - inset, row = y - inset;
-          const bool inside = column >= 0 && column < g.bitmapWidth && row >= 0 &&
-                              row < g.bitmapRows;
+          const bool inside =
+              column >= 0 && column < g.bitmapWidth && row >= 0 && row < g.bitmapRows;
           const unsigned char want = inside ? coverage(ref->bitmap, column, row) : 0;
           ASSERT_EQ(t.alpha(x, y), want) << what << " texel " << x << "," << y;
           ASSERT_EQ(t.luminance(x, y), 255) << what;
@@ -223,8 +224,8 @@ TEST_P(FontTest, TextSitsOnItsBaseline) {
     ofTrueTypeFont font;
     font.loadFont(GetParam(), kSize, antialiased, false, false);
     font.drawText("H", 100, 200);
-    expectBox(inkBox(50, 100, 250, 300), expectedInk(font.glyph(kSlotOfH), 100, 200,
-                                                     antialiased ? 2 : 0),
+    expectBox(inkBox(50, 100, 250, 300),
+              expectedInk(font.glyph(kSlotOfH), 100, 200, antialiased ? 2 : 0),
               antialiased ? "antialiased" : "one-bit");
   }
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
