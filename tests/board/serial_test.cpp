@@ -333,6 +333,7 @@ TEST_F(PtySerial, ComNamesOpenThroughTheEnvironment) {
     EXPECT_TRUE(port.openPort(name, 57600)) << name;
     EXPECT_TRUE(port.sendOneByte(0x55));
   }
+  ASSERT_TRUE(waitMasterQueued(3));
   unsigned char got[4];
   EXPECT_EQ(read(master, got, sizeof got), 3);
 
