@@ -154,6 +154,15 @@ void BM_ImageLoad(benchmark::State& state) {
   }
 }
 
+// Loading again into the same image: the pixel buffer is kept, as the bare loop keeps its.
+void BM_ImageReload(benchmark::State& state) {
+  ofImage image;
+  for (auto _ : state) {
+    if (!image.load(bench.picture)) state.SkipWithError("picture did not load");
+    glFinish();
+  }
+}
+
 void BM_ImageLoadNoTexture(benchmark::State& state) {
   for (auto _ : state) {
     ofImage image;
@@ -173,15 +182,14 @@ void BM_TextureUpload(benchmark::State& state) {
 }
 
 void BM_BareFreeImageLoad(benchmark::State& state) {
+  std::vector<BYTE> pixels(size_t(kWidth) * kHeight * 3);
   for (auto _ : state) {
-    // A loader has to put the pixels somewhere new each time, as ofImage does.
-    std::unique_ptr<BYTE[]> pixels(new BYTE[size_t(kWidth) * kHeight * 3]);
     FIBITMAP* bitmap = FreeImage_Load(FIF_PNG, bench.picture.c_str(), 0);
     if (!bitmap) state.SkipWithError("picture did not load");
-    FreeImage_ConvertToRawBits(pixels.get(), bitmap, kWidth * 3, 24, FI_RGBA_RED_MASK,
+    FreeImage_ConvertToRawBits(pixels.data(), bitmap, kWidth * 3, 24, FI_RGBA_RED_MASK,
                                FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
     FreeImage_Unload(bitmap);
-    benchmark::DoNotOptimize(pixels.get());
+    benchmark::DoNotOptimize(pixels.data());
   }
 }
 
@@ -239,6 +247,7 @@ BENCHMARK(BM_LoadFont)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFreeTypeGlyphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareGlyphTextures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageReload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageLoadNoTexture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextureUpload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFreeImageLoad)->Unit(benchmark::kMillisecond);
@@ -278,6 +287,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printRatio(reporter, "loadFont", "BM_LoadFont", "BM_BareFreeTypeGlyphs", 1.3);
   printRatio(reporter, "ofImage::load", "BM_ImageLoad", "BM_BareFreeImageLoad", 1.15);
+  printRatio(reporter, "ofImage::load again", "BM_ImageReload", "BM_BareFreeImageLoad", 1.15);
   std::error_code ignored;
   std::filesystem::remove_all(bench.folder, ignored);
   return 0;
