@@ -256,7 +256,8 @@ void ofTexture::drawAt(float x, float y, float w, float h) {
   bottom -= ay;
 
   float insetS = 0, insetT = 0;
-  if (info_.bindTarget == GL_TEXTURE_2D && textureState.texelInset) {
+  // A texture without storage has no texel size to inset by.
+  if (info_.bindTarget == GL_TEXTURE_2D && textureState.texelInset && info_.hasStorage) {
     insetS = 1.0f / info_.storageWidth;
     insetT = 1.0f / info_.storageHeight;
   }
