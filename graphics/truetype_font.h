@@ -56,6 +56,8 @@ class ofTrueTypeFont {
   void drawGlyph(int slot);
 
   // The area drawText would cover at (x, y); lines step by the truncated line advance.
+  // Empty text, or a font that is not loaded, gives (0, 0, 0, 0); text with no glyph in it
+  // (only spaces and newlines) gives (-1, -1, 0, 0).
   ofRectangle textBoundingBox(std::string text, float x, float y);
   float textWidth(std::string text);
   float textHeight(std::string text);
