@@ -39,11 +39,6 @@ constexpr SpeedEntry kSpeeds[] = {
 // peer that stopped reading), as a write time-out would.
 constexpr int kWriteStallMs = 1000;
 
-struct PosixSerialState {
-  std::map<Handle, termios> savedSettings;  // line settings found at open, per handle
-};
-PosixSerialState posixState;
-
 bool speedCode(int baud, speed_t& code) {
   for (const SpeedEntry& e : kSpeeds) {
     if (e.baud == baud) {
@@ -67,6 +62,9 @@ std::string comHint(int number, const ComResolution& found, int error) {
 }
 
 class PosixBackend : public Backend {
+ private:
+  std::map<Handle, termios> savedSettings;  // line settings found at open, per handle
+
  public:
   bool listDevices(std::vector<std::string>& friendlyNames) override {
     friendlyNames.clear();
@@ -103,7 +101,7 @@ class PosixBackend : public Backend {
       return result;
     }
     ::ioctl(fd, TIOCEXCL);
-    posixState.savedSettings[fd] = found_settings;
+    savedSettings[fd] = found_settings;
     result.handle = fd;
     return result;
   }
@@ -169,10 +167,10 @@ class PosixBackend : public Backend {
   }
 
   void close(Handle handle) override {
-    auto saved = posixState.savedSettings.find(handle);
-    if (saved != posixState.savedSettings.end()) {
+    auto saved = savedSettings.find(handle);
+    if (saved != savedSettings.end()) {
       ::tcsetattr(handle, TCSANOW, &saved->second);
-      posixState.savedSettings.erase(saved);
+      savedSettings.erase(saved);
     }
     ::ioctl(handle, TIOCNXCL);
     ::flock(handle, LOCK_UN);
@@ -183,8 +181,10 @@ class PosixBackend : public Backend {
 }  // namespace
 
 Backend& systemSerialBackend() {
-  static PosixBackend backend;
-  return backend;
+  // Never destroyed: ports are closed from at-exit handlers, which may run after the
+  // destructors of statics made during the run.
+  static PosixBackend* backend = new PosixBackend;
+  return *backend;
 }
 
 }  // namespace serial_platform

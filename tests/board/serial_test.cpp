@@ -362,6 +362,25 @@ TEST(SerialComNames, UnboundNamesSayHowToBindThem) {
             "OF_ERROR: ofSerial: unable to open port\n");
 }
 
+ofSerial* portClosedAtExit = nullptr;
+void closePortAtExit() { delete portClosedAtExit; }
+
+void openPortThenExit() {
+  int master = -1, slave = -1;
+  char name[PATH_MAX] = {0};
+  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) std::_Exit(2);
+  std::atexit(closePortAtExit);
+  portClosedAtExit = new ofSerial;
+  if (!portClosedAtExit->openPort(name, 57600)) std::_Exit(3);
+  std::exit(0);
+}
+
+// Applications close their port from the exit sequence, an at-exit handler registered
+// before the serial layer is first used.
+TEST(SerialLifetime, PortsCanBeClosedFromAtExitHandlers) {
+  EXPECT_EXIT(openPortThenExit(), testing::ExitedWithCode(0), "");
+}
+
 TEST(SerialComNames, FilesThatAreNotTerminalsAreRefused) {
   char name[] = "/tmp/serial-test-XXXXXX";
   const int fd = mkstemp(name);
