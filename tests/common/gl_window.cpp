@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "runtime/app_runner.h"
+#include "tests/common/gl_driver_pin.h"
 
 namespace testsupport {
 
@@ -40,6 +41,7 @@ void openGlWindow(int width, int height) {
     std::fprintf(stderr, "glewInit failed\n");
     std::abort();
   }
+  pinGlDriver();
   glViewport(0, 0, width, height);
   fixture.window = new FixedSizeWindow(width, height);  // lives for the process
   ofCurrentWindow = fixture.window;

@@ -4,10 +4,8 @@
 #pragma once
 
 #include <GL/glew.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,23 +68,9 @@ inline std::vector<Vertex> outlineVertices(const std::vector<Primitive>& prims) 
   return out;
 }
 
-// Keeps the loaded DRI driver mapped until the process ends: the GL library unloads it at
-// exit, before the leak checker runs, and the driver's own leaks then cannot be matched
-// against the suppressions by module name.
-inline void pinGlDriver() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    const size_t slash = line.find('/');
-    if (slash == std::string::npos || line.find("_dri.so") == std::string::npos) continue;
-    dlopen(line.substr(slash).c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-  }
-}
-
-// Opens the test window and pins the driver.
+// Opens the test window (which also pins the GL driver for the leak checker).
 inline void openWindow(int width = kWidth, int height = kHeight) {
   testsupport::openGlWindow(width, height);
-  pinGlDriver();
 }
 
 class DrawTest : public ::testing::Test {

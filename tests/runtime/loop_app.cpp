@@ -35,7 +35,7 @@
 #include "runtime/glut_window.h"
 #include "runtime/loop_events.h"
 #include "support/clock.h"
-#include "tests/runtime/gl_driver_pin.h"
+#include "tests/common/gl_driver_pin.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "runtime/platform/swap_control.h"
 #include "tests/common/gl_window.h"
 #include "tests/runtime/child_process.h"
-#include "tests/runtime/gl_driver_pin.h"
+#include "tests/common/gl_driver_pin.h"
 #include "tests/runtime/x_input.h"
 
 namespace {

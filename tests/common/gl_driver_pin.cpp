@@ -1,5 +1,5 @@
 // Test helper: pins the loaded OpenGL driver in memory.
-#include "tests/runtime/gl_driver_pin.h"
+#include "tests/common/gl_driver_pin.h"
 
 #include <dlfcn.h>
 #include <link.h>
