@@ -138,11 +138,7 @@ void ofTexture::upload(const float* data, int width, int height, uint32_t format
   uploadData(data, width, height, format);
 }
 
-void ofTexture::uploadData(const void* data, int width, int height, uint32_t format) {
-  if (width > info_.storageWidth || height > info_.storageHeight) {
-    ofLogMessage(LOG_LEVEL_ERROR, "%s", kTooBigMessage);
-    return;
-  }
+void ofTexture::setDataSize(int width, int height, uint32_t format) {
   info_.dataWidth = float(width);
   info_.dataHeight = float(height);
   info_.uploadFormat = format;
@@ -153,6 +149,14 @@ void ofTexture::uploadData(const void* data, int width, int height, uint32_t for
     info_.maxS = width / info_.storageWidth;
     info_.maxT = height / info_.storageHeight;
   }
+}
+
+void ofTexture::uploadData(const void* data, int width, int height, uint32_t format) {
+  if (width > info_.storageWidth || height > info_.storageHeight) {
+    ofLogMessage(LOG_LEVEL_ERROR, "%s", kTooBigMessage);
+    return;
+  }
+  setDataSize(width, height, format);
 
   // Rows are tightly packed whatever their length.
   GLint savedAlignment = 4;
@@ -176,16 +180,7 @@ void ofTexture::copyFromScreen(int x, int y, int width, int height) {
     ofLogMessage(LOG_LEVEL_ERROR, "%s", kTooBigMessage);
     return;
   }
-  info_.dataWidth = float(width);
-  info_.dataHeight = float(height);
-  info_.uploadFormat = GL_RGB;
-  if (info_.bindTarget == GL_TEXTURE_RECTANGLE_ARB) {
-    info_.maxS = float(width);
-    info_.maxT = float(height);
-  } else {
-    info_.maxS = width / info_.storageWidth;
-    info_.maxT = height / info_.storageHeight;
-  }
+  setDataSize(width, height, GL_RGB);
   glEnable(info_.bindTarget);
   glBindTexture(info_.bindTarget, info_.textureName);
   glCopyTexSubImage2D(info_.bindTarget, 0, 0, 0, x, glY, width, height);

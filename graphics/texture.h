@@ -70,6 +70,8 @@ class ofTexture : public ofBaseDraws {
 
  private:
   void uploadData(const void* data, int width, int height, uint32_t format);
+  // Records the size and format of the data now in the texture and its texture-coordinate range.
+  void setDataSize(int width, int height, uint32_t format);
 
   ofTextureInfo info_;
   ofPoint anchor_;
