@@ -53,16 +53,20 @@ void drawRound(float x, float y, float rx, float ry) {
 void ofDrawRect(float x, float y, float w, float h) {
   const bool smooth = smoothOutline();
   if (smooth) beginLineSmoothing();
-  float left = x, top = y;
+  // Each edge is computed from (x, y) directly: in center mode x - w/2 + w can round
+  // differently from x + w/2.
+  float left = x, right = x + w, top = y, bottom = y + h;
   if (ofRectOrigin() == RECT_ORIGIN_CENTER) {
     left = x - w / 2;
+    right = x + w / 2;
     top = y - h / 2;
+    bottom = y + h / 2;
   }
   float* v = buffers.rect;
-  v[0] = left;     v[1] = top;
-  v[2] = left + w; v[3] = top;
-  v[4] = left + w; v[5] = top + h;
-  v[6] = left;     v[7] = top + h;
+  v[0] = left;  v[1] = top;
+  v[2] = right; v[3] = top;
+  v[4] = right; v[5] = bottom;
+  v[6] = left;  v[7] = bottom;
   drawVertices(filled() ? GL_TRIANGLE_FAN : GL_LINE_LOOP, v, 4);
   if (smooth) endLineSmoothing();
 }

@@ -36,6 +36,8 @@ inline std::vector<Primitive> captureFeedback(const std::function<void()>& draw)
   draw();
   const int count = glRenderMode(GL_RENDER);
   std::vector<Primitive> out;
+  // A negative count means the buffer overflowed and nothing was recorded.
+  if (count < 0) ADD_FAILURE() << "feedback buffer overflow";
   auto vertexAt = [&](int i) { return Vertex{buffer[i], float(kHeight) - buffer[i + 1]}; };
   for (int i = 0; i < count;) {
     const int token = int(buffer[i++]);

@@ -48,6 +48,30 @@ TEST_F(PrimitivesTest, RectangleVerticesInBothOriginModes) {
   EXPECT_EQ(count(fan, Primitive::kPolygon), 2u);
 }
 
+// The exact floats handed to GL, read back through the vertex array pointer. The sizes are
+// chosen so that x - w/2 + w and x + w/2 round to different floats.
+TEST_F(PrimitivesTest, RectangleCornersAreComputedFromTheOriginDirectly) {
+  const float x = 0.15f, y = 0.35f, w = 3.9f, h = 15.6f;
+  struct Case {
+    int origin;
+    float want[8];
+  };
+  const Case cases[] = {
+      {RECT_ORIGIN_CORNER, {x, y, x + w, y, x + w, y + h, x, y + h}},
+      {RECT_ORIGIN_CENTER,
+       {x - w / 2, y - h / 2, x + w / 2, y - h / 2, x + w / 2, y + h / 2, x - w / 2, y + h / 2}},
+  };
+  for (const Case& c : cases) {
+    ofSetRectOrigin(c.origin);
+    ofDrawRect(x, y, w, h);
+    void* pointer = nullptr;
+    glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+    ASSERT_NE(pointer, nullptr);
+    const float* got = static_cast<const float*>(pointer);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], c.want[i]) << "origin " << c.origin << ", " << i;
+  }
+}
+
 TEST_F(PrimitivesTest, CenteredRectangleCoversItsCornerPixels) {
   ofSetRectOrigin(RECT_ORIGIN_CENTER);
   ofSetDrawColor(0, 255, 0);
