@@ -19,7 +19,8 @@ namespace {
 constexpr int kPeriod = 256;
 constexpr int kCellMask = kPeriod - 1;
 constexpr int kTableSize = 2 * kPeriod;  // doubled so hashes never need wrapping
-// Beyond this magnitude the cell arithmetic could leave int; such points give 0.
+// Beyond this magnitude a cell number could leave int; such points give 0. Sums of cell
+// numbers are taken in double, since three or four of them can pass the int range.
 constexpr double kCoordinateLimit = 536870912.0;  // 2^29
 
 constexpr double kScale1 = 0.25;
@@ -166,7 +167,7 @@ float ofSimplexNoise(float xf, float yf) {
   if (!(inRange(x) && inRange(y))) return 0;
   double s = (x + y) * kF2;
   int i = cellOf(x + s), j = cellOf(y + s);
-  double t = (i + j) * kG2;
+  double t = (double(i) + j) * kG2;
   double x0 = x - (i - t), y0 = y - (j - t);
 
   // The middle corner steps along the larger coordinate; a tie steps along y.
@@ -201,7 +202,7 @@ float ofSimplexNoise(float xf, float yf, float zf) {
   if (!(inRange(x) && inRange(y) && inRange(z))) return 0;
   double s = (x + y + z) * kF3;
   int i = cellOf(x + s), j = cellOf(y + s), k = cellOf(z + s);
-  double t = (i + j + k) * kG3;
+  double t = (double(i) + j + k) * kG3;
   double x0 = x - (i - t), y0 = y - (j - t), z0 = z - (k - t);
 
   // Corners 1 and 2 step along the largest, then the two largest coordinates.
@@ -258,7 +259,7 @@ float ofSimplexNoise(float xf, float yf, float zf, float wf) {
   if (!(inRange(x) && inRange(y) && inRange(z) && inRange(w))) return 0;
   double s = (x + y + z + w) * kF4;
   int i = cellOf(x + s), j = cellOf(y + s), k = cellOf(z + s), l = cellOf(w + s);
-  double t = (i + j + k + l) * kG4;
+  double t = (double(i) + j + k + l) * kG4;
   double x0 = x - (i - t), y0 = y - (j - t), z0 = z - (k - t), w0 = w - (l - t);
 
   // Rank of each coordinate among the four (3 for the largest); a tie goes to the later

@@ -24,6 +24,20 @@ TEST(NoiseTest, ReferenceValues) {
   EXPECT_NEAR(ofSimplexNoise(1.25f, 3.5f, 2.75f, 0.75f), 0.0251f, kTolerance);
 }
 
+// Points on cell boundaries at 0 and negative whole numbers, where the cell is taken one
+// below the mathematical floor, and points where the corner order has ties. Each value
+// differs by more than 0.004 from what a plain floor or the opposite tie rule gives.
+TEST(NoiseTest, CellBoundariesAndTies) {
+  // On cell boundaries: 0 and -2 belong to the cell below.
+  EXPECT_NEAR(ofSimplexNoise(-2.0f, 0.5f, 1.5f), 0.0043f, kTolerance);
+  EXPECT_NEAR(ofSimplexNoise(0.0f, 0.5f, -0.5f), 0.1558f, kTolerance);
+  EXPECT_NEAR(ofSimplexNoise(0.0f, -1.0f, -0.5f, 1.5f), 0.1182f, kTolerance);
+  // Ties between coordinates go to the later one.
+  EXPECT_NEAR(ofSimplexNoise(-1.0f, -1.0f, 0.5f), -0.1585f, kTolerance);
+  EXPECT_NEAR(ofSimplexNoise(1.5f, 0.0f, -1.5f, 0.0f), -0.1610f, kTolerance);
+  EXPECT_NEAR(ofSimplexNoise(-1.5f, -1.0f, -1.0f, -1.5f), -0.1041f, kTolerance);
+}
+
 TEST(NoiseTest, UnitFormIsHalfPlusHalf) {
   EXPECT_FLOAT_EQ(ofSimplexNoiseUnit(0.5f), ofSimplexNoise(0.5f) * 0.5f + 0.5f);
   EXPECT_FLOAT_EQ(ofSimplexNoiseUnit(0.3f, 0.6f), ofSimplexNoise(0.3f, 0.6f) * 0.5f + 0.5f);
@@ -80,8 +94,12 @@ TEST(NoiseTest, CoordinatesBeyondTheCellRangeGiveZero) {
     EXPECT_EQ(ofSimplexNoise(bad, 0.6f, 0.9f), 0.0f);
     EXPECT_EQ(ofSimplexNoise(0.3f, 0.6f, 0.9f, bad), 0.0f);
   }
-  // Large but allowed coordinates stay finite.
+  // Large but allowed coordinates stay finite, also where the sum of their cell numbers
+  // passes the int range.
   EXPECT_TRUE(std::isfinite(ofSimplexNoise(5e8f, -5e8f, 5e8f, -5e8f)));
+  EXPECT_TRUE(std::isfinite(ofSimplexNoise(5e8f, 5e8f)));
+  EXPECT_TRUE(std::isfinite(ofSimplexNoise(5e8f, 5e8f, 5e8f)));
+  EXPECT_TRUE(std::isfinite(ofSimplexNoise(-5e8f, -5e8f, -5e8f, -5e8f)));
 }
 
 }  // namespace
