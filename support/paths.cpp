@@ -12,8 +12,8 @@ namespace {
 constexpr char kSeparator = '/';
 constexpr char kDriveMark = ':';  // the second character of "D:\..."
 
-// Schemes an address may start with to be handed to the browser.
-constexpr const char* kBrowserSchemes[] = {"http://", "https://"};
+// The prefix an address must start with to be handed to the browser.
+constexpr const char* kBrowserScheme = "http://";
 
 struct PathState {
   std::string dataRoot = "data/";
@@ -35,13 +35,6 @@ bool isRelativeToData(const std::string& name, const std::string& root) {
   if (!name.empty() && name[0] == kSeparator) return false;
   if (name.size() > 1 && name[1] == kDriveMark) return false;
   return !startsWith(name, root);
-}
-
-bool hasBrowserScheme(const std::string& address) {
-  for (const char* scheme : kBrowserSchemes) {
-    if (startsWith(address, scheme)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -73,7 +66,7 @@ void ofUseDataFolder() { pathState().useDataFolder = true; }
 void ofBypassDataFolder() { pathState().useDataFolder = false; }
 
 void ofLaunchBrowser(std::string address) {
-  if (!hasBrowserScheme(address)) {
+  if (!startsWith(address, kBrowserScheme)) {
     ofLogMessage(LOG_LEVEL_WARNING, "ofLaunchBrowser: url must begin http://");
     return;
   }

@@ -20,8 +20,8 @@ void ofSetDataRoot(std::string root);
 void ofUseDataFolder();
 void ofBypassDataFolder();
 
-// Opens an "http://" or "https://" address with the desktop's default handler (xdg-open),
-// without waiting for it. Any other address logs the warning
+// Opens an "http://" address with the desktop's default handler (xdg-open), without
+// waiting for it. Any other address ("https://" included) logs the warning
 // "ofLaunchBrowser: url must begin http://" and opens nothing; an opener that cannot be
 // started is logged as a warning too.
 void ofLaunchBrowser(std::string address);
