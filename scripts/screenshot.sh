@@ -54,7 +54,11 @@ for _ in $(seq 100); do
   [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || { echo "screenshot: the tool's window did not appear" >&2; cat "$work/out" >&2; exit 1; }
+if [ -z "$window" ]; then
+  echo "screenshot: the tool's window did not appear" >&2
+  cat "$work/out" >&2
+  exit 1
+fi
 
 # Without a window manager the window sits at (-1, -1): bring all of it on screen.
 xdotool windowmove "$window" 0 0
@@ -65,5 +69,6 @@ for x in 537 477 457 377 317; do  # pins 2, 5, 6, 9 and 12
 done
 sleep 0.3
 mkdir -p docs
-import -window root -crop 800x600+0+0 +repage docs/screenshot.png
+import -window root -crop 800x600+0+0 +repage -strip -define png:exclude-chunks=date,time \
+  docs/screenshot.png
 echo "screenshot: wrote docs/screenshot.png"

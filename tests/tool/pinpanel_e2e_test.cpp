@@ -148,7 +148,8 @@ Bytes pinModeSequence() {
 
 Bytes slice(const Bytes& bytes, size_t from, size_t count) {
   if (from >= bytes.size()) return {};
-  return Bytes(bytes.begin() + long(from), bytes.begin() + long(std::min(bytes.size(), from + count)));
+  size_t to = std::min(bytes.size(), from + count);
+  return Bytes(bytes.begin() + long(from), bytes.begin() + long(to));
 }
 
 class PinPanelTool : public ::testing::Test {
@@ -156,7 +157,9 @@ class PinPanelTool : public ::testing::Test {
   ToolProcess::Options options(const SimBoard* board) {
     ToolProcess::Options o{PINPANEL_TOOL_PATH, PINPANEL_DATA_DIR, std::nullopt};
     if (board) o.com19 = board->devicePath();
-    if (*PINPANEL_TOOL_PRELOAD) o.environment.push_back(std::string("LD_PRELOAD=") + PINPANEL_TOOL_PRELOAD);
+    if (*PINPANEL_TOOL_PRELOAD) {
+      o.environment.push_back(std::string("LD_PRELOAD=") + PINPANEL_TOOL_PRELOAD);
+    }
     return o;
   }
 
@@ -189,7 +192,8 @@ TEST_F(PinPanelTool, DrivesTheBoardFromStartToEscape) {
   // Waiting: picture, "arduino not ready", twelve green squares, no click text, and
   // nothing on the wire.
   Screenshot shot = waitForScreen(x, pictureShown, kStartTimeoutMs);
-  ASSERT_TRUE(pictureShown(shot)) << "the first frame never appeared: " << describe(shot.at(300, 40));
+  ASSERT_TRUE(pictureShown(shot))
+      << "the first frame never appeared: " << describe(shot.at(300, 40));
   EXPECT_GT(notReadyTextPixels(shot), 100);
   EXPECT_TRUE(squaresAre(shot, {}));
   EXPECT_EQ(clickTextPixels(shot), 0);
