@@ -58,14 +58,17 @@ ToolProcess::ToolProcess(const Options& options) {
   if (pipe2(out, O_CLOEXEC) != 0) return;
   int err = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
+  std::vector<char*> argv = {const_cast<char*>(options.executable.c_str())};
+  for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  // The test may run threads (the simulated board): between fork and exec the child only
+  // makes system calls.
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
     if (err >= 0) dup2(err, STDERR_FILENO);
     if (chdir(workDir_.c_str()) != 0) _exit(126);
-    std::vector<char*> argv = {const_cast<char*>(options.executable.c_str())};
-    for (const std::string& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     execve(options.executable.c_str(), argv.data(), envp.data());
     _exit(127);
   }
