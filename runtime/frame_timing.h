@@ -4,10 +4,16 @@
 
 // Milliseconds one frame may take at the given rate: 1 / rate as a 32-bit float, times 1000
 // in double precision, truncated toward zero (20 -> 50, 25 -> 39, 30 -> 33, 60 -> 16).
+// Rates so small that the budget leaves the int range give the largest int; NaN gives 0.
 int ofFrameBudgetMillis(float rate);
 
+// Milliseconds from the clock reading `stampMillis` to `nowMillis`, in the clock's 32-bit
+// wrap-around arithmetic, so the gap stays right when the elapsed count wraps.
+int ofIdleGapMillis(int nowMillis, int stampMillis);
+
 // Milliseconds the idle pass sleeps when `gapMillis` have passed since the previous one;
-// 0 when the frame is already late (a late frame is not made up).
+// 0 when the frame is already late (a late frame is not made up). A negative gap (the clock
+// was reset meanwhile) sleeps one budget, never longer.
 int ofPacingSleepMillis(int budgetMillis, int gapMillis);
 
 // Frames below this duration (or a clock that did not advance) leave the rates unchanged.

@@ -211,7 +211,7 @@ void measureFrame() {
 // Sleeps out the rest of the frame budget; nothing before the first frame or when late.
 void paceFrame() {
   if (loop.framesDrawn != 0 && loop.pacingEnabled) {
-    loop.idleGapMillis = ofElapsedMillis() - loop.idleStampMillis;
+    loop.idleGapMillis = ofIdleGapMillis(ofElapsedMillis(), loop.idleStampMillis);
     ofPauseMillis(ofPacingSleepMillis(loop.frameBudgetMillis, loop.idleGapMillis));
   }
   loop.idleStampMillis = ofElapsedMillis();

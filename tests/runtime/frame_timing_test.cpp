@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -27,11 +28,29 @@ INSTANTIATE_TEST_SUITE_P(Rates, FrameBudget,
                            return "rate" + std::to_string(static_cast<int>(info.param.rate * 10));
                          });
 
+// Rates whose budget leaves the int range, or is no number, must not overflow the conversion.
+TEST(FrameBudgetLimits, SaturatesInsteadOfOverflowing) {
+  EXPECT_EQ(ofFrameBudgetMillis(1e-9f), std::numeric_limits<int>::max());
+  EXPECT_EQ(ofFrameBudgetMillis(-1e-9f), std::numeric_limits<int>::min());
+  EXPECT_EQ(ofFrameBudgetMillis(std::numeric_limits<float>::quiet_NaN()), 0);
+  EXPECT_EQ(ofFrameBudgetMillis(std::numeric_limits<float>::infinity()), 0);
+}
+
 TEST(PacingSleep, SleepsOutTheRestAndNeverMakesUpALateFrame) {
   EXPECT_EQ(ofPacingSleepMillis(50, 12), 38);
   EXPECT_EQ(ofPacingSleepMillis(50, 50), 0);
   EXPECT_EQ(ofPacingSleepMillis(50, 51), 0);
   EXPECT_EQ(ofPacingSleepMillis(50, 500), 0);
+  // The clock was reset since the last pass: at most one budget, however far it went back.
+  EXPECT_EQ(ofPacingSleepMillis(50, -600000), 50);
+  EXPECT_EQ(ofPacingSleepMillis(50, std::numeric_limits<int>::min()), 50);
+}
+
+TEST(PacingSleep, GapSpansTheWrapOfTheElapsedCount) {
+  const int max = std::numeric_limits<int>::max(), min = std::numeric_limits<int>::min();
+  EXPECT_EQ(ofIdleGapMillis(1050, 1000), 50);
+  EXPECT_EQ(ofIdleGapMillis(min + 20, max - 29), 50);
+  EXPECT_EQ(ofIdleGapMillis(3, 60003), -60000);
 }
 
 TEST(MeasuredFrameRate, SmoothingWeighsTheNewestFrameByOneTenth) {
