@@ -18,6 +18,9 @@ namespace {
 struct RunnerState {
   ofBaseApp* app = nullptr;
   ofEventArgs exitArgs;
+  // Registered once: a second run (possible with a window whose loop returns) must not make
+  // the sequence run twice and delete the application twice.
+  bool exitSequenceRegistered = false;
 };
 RunnerState runner;
 
@@ -35,7 +38,10 @@ void ofRunApplication(ofBaseApp* app) {
     app->pointerX = 0;
     app->pointerY = 0;
   }
-  std::atexit(exitSequenceAtExit);
+  if (!runner.exitSequenceRegistered) {
+    runner.exitSequenceRegistered = true;
+    std::atexit(exitSequenceAtExit);
+  }
   ofCurrentWindow->installCallbacks();
   ofSeedRandomFromTicks();
   ofResetClock();

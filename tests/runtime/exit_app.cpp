@@ -1,7 +1,8 @@
 // Test program: runs an application in a window that keeps every base default, so that
 // ofRunApplication returns and main returns 0; the exit sequence then runs at exit.
 //
-// Usage: runtime_exit_app [null]   ("null" runs without an application)
+// Usage: runtime_exit_app [null|twice]   ("null" runs without an application, "twice" runs
+// first without one and then with one)
 // Lines: "sound opened=<0|1> image started=<0|1>", "returned elapsed=<ms>", then from the
 // exit sequence "hook beforeExit sound=<0|1> image=<0|1>", "event beforeExit ..." and
 // "deleted".
@@ -45,7 +46,8 @@ BeforeExitListener listener;
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool withApp = !(argc > 1 && std::strcmp(argv[1], "null") == 0);
+  const char* mode = argc > 1 ? argv[1] : "";
+  const bool withApp = std::strcmp(mode, "null") != 0;
   ofAppBaseWindow window;
   ofSetupWindow(&window, 800, 600, WINDOW_MODE_WINDOWED);
   ofLoopEventSet.beforeExit += Poco::delegate(&listener, &BeforeExitListener::onBeforeExit);
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
               ofImageLibraryStarted() ? 1 : 0);
 
   ofPauseMillis(300);  // the runner resets the clock: elapsed restarts near 0
+  if (std::strcmp(mode, "twice") == 0) ofRunApplication(nullptr);
   ofRunApplication(withApp ? new ExitApp : nullptr);
   std::printf("returned elapsed=%d\n", ofElapsedMillis());
   std::fflush(stdout);

@@ -38,4 +38,14 @@ TEST(ExitSequence, WithoutAnApplicationStillNotifiesTheEvent) {
   EXPECT_EQ(child.indexOf("hook beforeExit sound=0 image=0"), -1);
 }
 
+// A window whose loop returns lets a program run twice; the sequence still runs once.
+TEST(ExitSequence, RunsOnceWhenTheApplicationIsRunTwice) {
+  ChildProcess child({EXIT_APP_PATH, "twice"});
+  child.readToEnd(kTimeoutMillis);
+  ASSERT_EQ(child.waitForExit(kTimeoutMillis), 0);
+  EXPECT_EQ(child.count("hook beforeExit sound=0 image=0"), 1);
+  EXPECT_EQ(child.count("event beforeExit sound=0 image=0"), 1);
+  EXPECT_EQ(child.count("deleted"), 1);
+}
+
 }  // namespace
