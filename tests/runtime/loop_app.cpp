@@ -9,6 +9,10 @@
 //   nopacing    target 20, then 0; as pacing.
 //   fullscreen  opened full screen at 640 x 480; reports the client size per frame, flips to
 //               windowed at frame 5 and exits at frame 12.
+//   verbose     as input, with the log threshold at verbose.
+//   modes       target 60; windowed at 320 x 240, moved to (100, 50) at frame 2; reports its
+//               position, size and mode at frames 5, 10, 15 and 20; flips to full screen at
+//               frame 5 and back at 10; at 15 moves to (200, 150) and flips twice; exits at 20.
 //   gamemode    opens in game mode at a format no screen offers.
 //   displaystring  opened with the display string "rgb double depth" (no alpha).
 //   accumulate  auto-clear off, background 10, 20, 30; frame n draws a red 10 x 10 square at
@@ -35,6 +39,7 @@
 #include "runtime/glut_window.h"
 #include "runtime/loop_events.h"
 #include "support/clock.h"
+#include "support/log.h"
 #include "tests/common/gl_driver_pin.h"
 
 namespace {
@@ -123,12 +128,31 @@ class RecordingApp : public ofBaseApp {
       glRectf(x, y, x + 10, y + 10);
       return;
     }
+    if (scenario.name == "modes") {
+      changeModes();
+      return;
+    }
     if (scenario.name != "fullscreen") return;
     const int frame = ofFrameCount();
     line("frame %d size %d %d mode %d", frame, ofWindowWidth(), ofWindowHeight(),
          ofCurrentWindowMode());
     if (frame == 5) ofFlipFullscreen();
     if (frame == 12) std::exit(0);
+  }
+
+  void changeModes() {
+    const int frame = ofFrameCount();
+    if (frame == 2) ofMoveWindow(100, 50);
+    if (frame % 5 != 0 || frame == 0) return;
+    line("frame %d at %d %d size %d %d mode %d", frame, ofWindowX(), ofWindowY(), ofWindowWidth(),
+         ofWindowHeight(), ofCurrentWindowMode());
+    if (frame == 5 || frame == 10) ofFlipFullscreen();
+    if (frame == 15) {
+      ofMoveWindow(200, 150);
+      ofFlipFullscreen();
+      ofFlipFullscreen();
+    }
+    if (frame == 20) std::exit(0);
   }
 
   void beforeExit() override { line("hook beforeExit"); }
@@ -223,7 +247,10 @@ int main(int argc, char** argv) {
   line("alpha bits %d", alphaBits);
   testsupport::pinGlDriver();
   if (scenario.name != "gamemode") ofSetTitle(argv[2]);
-  if (scenario.name == "input" || scenario.name == "hold") ofSetTargetFrameRate(60);
+  if (scenario.name == "input" || scenario.name == "hold" || scenario.name == "verbose" ||
+      scenario.name == "modes")
+    ofSetTargetFrameRate(60);
+  if (scenario.name == "verbose") ofSetLogThreshold(LOG_LEVEL_VERBOSE);
   listenToEverything();
   ofRunApplication(new RecordingApp);
   return 0;

@@ -257,6 +257,18 @@ TEST(GlutLoop, KeysArriveAsCharacterOrSpecialCodeThenEscapeEndsTheProcess) {
   EXPECT_EQ(run.child.indexOf("OF_VERBOSE: GLUT OF app is being terminated!"), -1);
 }
 
+TEST(GlutLoop, EscapeLogsTheTerminationNoticeAtVerboseBeforeTheExitSequence) {
+  LoopRun run("verbose");
+  run.start();
+  run.x.movePointer(10, 10);
+  run.x.tapKey("Escape");
+  run.expectOrderlyExit();
+  const int event = run.child.indexOf("event keyDown 27");
+  const int notice = run.child.indexOf("OF_VERBOSE: GLUT OF app is being terminated!");
+  EXPECT_TRUE(event >= 0 && event < notice && notice < run.child.indexOf("hook beforeExit"))
+      << testing::PrintToString(run.child.lines());
+}
+
 TEST(GlutLoop, DragReportsTheLatestButtonAndMovesReportButtonZero) {
   LoopRun run("input");
   run.start();
@@ -306,6 +318,28 @@ TEST(GlutLoop, FullScreenStartsAtTheRequestedSizeAndReturnsToIt) {
   EXPECT_TRUE(first >= 0 && first < full && full < flipped && flipped < restored &&
               restored < last)
       << testing::PrintToString(c.lines());
+}
+
+// Leaving full screen restores the saved position and the windowed size; a pending change
+// that flipped back to windowed before any pass still re-applies both.
+TEST(GlutLoop, ModeChangesRestoreTheWindowedPlaceAndSize) {
+  LoopRun run("modes");
+  run.child.readToEnd(kTimeoutMillis);
+  ASSERT_EQ(run.child.waitForExit(kTimeoutMillis), 0);
+  const ChildProcess& c = run.child;
+  const std::string all = testing::PrintToString(c.lines());
+  for (const char* l : {"frame 5 at 100 50 size 320 240 mode 0",
+                        "frame 15 at 100 50 size 320 240 mode 0",
+                        "frame 20 at 100 50 size 320 240 mode 0"})
+    EXPECT_GE(c.indexOf(l), 0) << l << "\n" << all;
+  // Where the toolkit reports a full-screen window without a window manager is its affair.
+  bool fullScreen = false;
+  for (const std::string& l : c.lines()) {
+    int x = 0, y = 0, end = -1;
+    std::sscanf(l.c_str(), "frame 10 at %d %d size 1024 768 mode 1%n", &x, &y, &end);
+    fullScreen |= end == int(l.size());
+  }
+  EXPECT_TRUE(fullScreen) << all;
 }
 
 // Squares drawn by the "accumulate" and "clearing" programs, one per frame.
