@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cmath>
 #include <cstddef>
 #include <deque>
 #include <vector>
@@ -28,6 +29,9 @@ struct ShapeVertex {
 
 constexpr int kTessCoords = 3;     // x, y, z per tessellated vertex
 constexpr int kOutlineCoords = 2;  // x, y per vertex of a direct outline
+
+constexpr const char* kNanVertexMessage =
+    "shape vertex with a coordinate that is not a number left out of the tessellation";
 
 // ---- Module state ----
 
@@ -167,11 +171,18 @@ void endContour(bool close) {
     if (outlinedOddRule()) {
       drawOutlineStrip(first, count);
     } else if (shapeState.tessellator) {
+      bool leftOut = false;
       gluTessBeginContour(shapeState.tessellator);
       for (size_t i = first; i < vertices.size(); ++i) {
+        // The tessellator clamps infinite coordinates but crashes on NaN ones.
+        if (std::isnan(vertices[i].xyz[0]) || std::isnan(vertices[i].xyz[1])) {
+          leftOut = true;
+          continue;
+        }
         gluTessVertex(shapeState.tessellator, vertices[i].xyz, vertices[i].xyz);
       }
       gluTessEndContour(shapeState.tessellator);
+      if (leftOut) ofLogMessage(LOG_LEVEL_ERROR, "%s", kNanVertexMessage);
     }
   }
   shapeState.contourStart = vertices.size();

@@ -12,7 +12,7 @@ void ofShapeBegin();
 // Appends a vertex to the current contour and restarts any curve in progress.
 void ofShapeVertex(float x, float y);
 // Appends a Catmull-Rom control point; from the fourth on, each adds one curve segment
-// (ofCurveSegments() vertices) between the second-to-last and the last-but-two points.
+// (ofCurveSegments() vertices) from the third-to-last point to the second-to-last.
 void ofShapeCurveVertex(float x, float y);
 // Appends a cubic Bezier from the last vertex to (x, y); nothing without a last vertex.
 void ofShapeBezierVertex(float cx1, float cy1, float cx2, float cy2, float x, float y);
@@ -20,6 +20,8 @@ void ofShapeBezierVertex(float cx1, float cy1, float cx2, float cy2, float x, fl
 void ofShapeNextContour(bool close);
 // Ends the current contour, closing it when asked, and draws the polygon.
 // Without a preceding ofShapeBegin it draws nothing and drops stray vertices.
+// Vertices with a coordinate that is not a number are left out of the tessellation
+// (with a logged error), since the tessellator cannot place them.
 void ofShapeEnd(bool close);
 
 // One Catmull-Rom segment from (x1, y1) to (x2, y2); the outer points shape the tangents.

@@ -105,9 +105,13 @@ TEST_F(BitmapFontTest, NewlinesStepByTruncatedMultiplesOf13_6) {
   EXPECT_TRUE(cellMatches('A', 10, 20, kWhite));
   EXPECT_TRUE(cellMatches('B', 10, 33, kWhite));
 
-  testsupport::clearTo(0, 0, 0);
-  ofPlotBitmapText("\n\n\ng", 100, 100);
-  EXPECT_TRUE(cellMatches('g', 100, 140, kWhite));
+  // Float accumulation: 40.8 truncates to 40, and ten steps reach 136 (not 135).
+  for (auto [lines, drop] : {std::pair{3, 40}, {10, 136}}) {
+    SCOPED_TRACE(lines);
+    testsupport::clearTo(0, 0, 0);
+    ofPlotBitmapText(std::string(size_t(lines), '\n') + "g", 100, 100);
+    EXPECT_TRUE(cellMatches('g', 100, 100 + drop, kWhite));
+  }
 }
 
 TEST_F(BitmapFontTest, ControlAndHighBytesDrawNothingAndDoNotAdvance) {

@@ -323,4 +323,27 @@ TEST_F(ShapesTest, TessellatorErrorsAreLogged) {
   EXPECT_FALSE(ofShapeInspect().building);
 }
 
+// A vertex without a position (NaN, also what inf - inf in a curve gives) would crash the
+// tessellator: it is left out, the rest of the contour is still drawn, and it is reported.
+TEST_F(ShapesTest, NanVerticesAreLeftOutOfTheTessellation) {
+  for (int rule : {POLY_WINDING_ODD, POLY_WINDING_NONZERO}) {
+    SCOPED_TRACE(rule);
+    testsupport::clearTo(0, 0, 0);
+    ofSetPolyMode(rule);
+    testing::internal::CaptureStdout();
+    ofShapeBegin();
+    ofShapeVertex(100, 100);
+    ofShapeVertex(NAN, 100);
+    ofShapeVertex(200, 200);
+    ofShapeVertex(100, 200);
+    ofShapeEnd(true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "OF_ERROR: shape vertex with a coordinate that is not a number left out of the "
+              "tessellation\n");
+    EXPECT_EQ(readPixel(110, 190), kWhite);  // the triangle of the other three
+    EXPECT_EQ(readPixel(190, 110), kBlack);
+  }
+}
+
 }  // namespace
