@@ -338,7 +338,6 @@ void Mixer::syncVoices() {
       v.generation = c.generation;
       v.source = c.source;
       v.serial = c.streamSerial;
-      if (c.source->stream) c.source->stream->markRead();
     }
     if (c.seekPending) {
       c.seekPending = false;
@@ -355,6 +354,9 @@ void Mixer::syncVoices() {
     v.step = uint64_t(double(c.frequency) / kOutputRate * double(uint64_t(1) << kFractionBits));
     v.paused = c.paused;
     v.looping = c.looping;
+    // This voice reads the stream from now on: a later restart at the same frame must not
+    // take the chunks it has been through for fresh ones.
+    if (c.source->stream) c.source->stream->markRead();
   }
 }
 

@@ -21,6 +21,8 @@ using audiotest::ToneFormat;
 using audiotest::waitFor;
 
 constexpr int kRate = 44100;
+// One output buffer (1024 frames) of a 1 s sound, with room for rounding.
+constexpr float kOneBufferFraction = 1.01f * 1024.0f / kRate;
 
 class AudioEngine : public ::testing::Test {
  protected:
@@ -114,10 +116,11 @@ TEST_P(AudioEngineModes, PauseHoldsThePositionAndSeekMovesIt) {
   ASSERT_TRUE(waitFor([&] { return player.playbackFraction() > 0.05f; }));
   player.applyPaused(true);
   EXPECT_TRUE(player.paused);
-  audiotest::sleepMs(30);  // let a render pass take the pause
-  const float held = player.playbackFraction();
-  audiotest::sleepMs(120);
-  EXPECT_EQ(player.playbackFraction(), held);
+  // A render pass already under way may still finish its buffer; nothing moves after that,
+  // however late the audio thread runs.
+  const float atPause = player.playbackFraction();
+  audiotest::sleepMs(150);
+  EXPECT_LE(player.playbackFraction() - atPause, kOneBufferFraction);
   EXPECT_TRUE(player.isSounding());
 
   player.seekTo(0.5f);
@@ -127,6 +130,21 @@ TEST_P(AudioEngineModes, PauseHoldsThePositionAndSeekMovesIt) {
   player.applyPaused(false);
   EXPECT_TRUE(waitFor([&] { return player.playbackFraction() > 0.55f; }));
   EXPECT_LT(player.playbackFraction(), 0.9f);
+}
+
+// A stream must decode afresh for the second seek, although it asks for the same frame.
+TEST_P(AudioEngineModes, SeekingTwiceToOnePlaceGoesOnFromThere) {
+  Tone t;
+  t.frames = kRate;  // 1 s
+  ofSoundPlayer player;
+  player.loadFile(tone("long.wav", t), GetParam());
+  player.start();
+  ASSERT_TRUE(waitFor([&] { return player.playbackFraction() > 0.05f; }));
+  for (int seek = 0; seek < 2; ++seek) {
+    player.seekTo(0.5f);
+    EXPECT_TRUE(waitFor([&] { return player.playbackFraction() > 0.55f; })) << "seek " << seek;
+    EXPECT_TRUE(player.isSounding()) << "seek " << seek;
+  }
 }
 
 TEST_P(AudioEngineModes, EmptySoundEndsAtOnceEvenWhenLooping) {
@@ -215,7 +233,8 @@ TEST_F(AudioEngine, SpectrumOfAToneAtOneKilohertzPeaksInItsBand) {
   player.loadFile(tone("khz.wav", t));
   player.applyLooping(true);
   player.start();
-  audiotest::sleepMs(150);  // fill the analysed window with the tone
+  // Two buffers rendered fill the analysed window (1024 samples) with the tone.
+  ASSERT_TRUE(waitFor([&] { return player.playbackFraction() > 2048.0f / t.frames; }));
   // 512 values over 0..22050 Hz: 43.07 Hz per band, 1 kHz in band 23.
   const float* bands = ofSoundGetSpectrum(512);
   const long peak = std::max_element(bands, bands + 512) - bands;

@@ -15,6 +15,8 @@ using audiotest::Tone;
 using audiotest::ToneFormat;
 
 constexpr int kRate = 44100;
+// Capture pace close to the real rate (a buffer of 1024 frames lasts 23 ms).
+constexpr int kRealTimeBufferDelayMs = 20;
 
 class AudioOutput : public ::testing::Test {
  protected:
@@ -61,9 +63,9 @@ class AudioOutputPitch : public AudioOutput, public ::testing::WithParamInterfac
 
 TEST_P(AudioOutputPitch, ToneComesOutAtItsFrequencyTimesTheSpeed) {
   const PitchCase c = GetParam();
-  // Streams are decoded on their own thread at about the real rate: give the output a
-  // pace (4.6 times the real rate) that a decoder keeps up with under a loaded test run.
-  if (c.stream) audiotest::captureOutputTo(folder_.path("out.raw"), 5);
+  // Streams are decoded on their own thread as they play: give the output the pace they
+  // are made for, which a decoder keeps up with under a loaded test run too.
+  if (c.stream) audiotest::captureOutputTo(folder_.path("out.raw"), kRealTimeBufferDelayMs);
   Tone t;
   t.sampleRate = c.fileRate;
   t.frames = c.fileRate / 4;
@@ -143,6 +145,8 @@ class AudioOutputOverlap : public AudioOutput, public ::testing::WithParamInterf
 
 TEST_P(AudioOutputOverlap, SecondStartOverlapsOnlyWithMultiPlayAndNoLoop) {
   const OverlapCase c = GetParam();
+  // At the real rate, so that both starts come in well before the first play is over.
+  audiotest::captureOutputTo(folder_.path("out.raw"), kRealTimeBufferDelayMs);
   ofSoundPlayer player;
   player.loadFile(level("level.wav", 0.2));
   player.applyPan(0.0f);  // centre: the player's own default leans right
