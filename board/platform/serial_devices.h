@@ -37,7 +37,8 @@ std::vector<ComBinding> comBindingsFromEnvironment();
 std::vector<PresentDevice> scanPresentDevices(const DeviceRoots& roots,
                                               const std::vector<ComBinding>& bindings);
 
-// "Arduino Uno on /dev/ttyACM0 (COM3)".
+// "Arduino Uno on /dev/ttyACM0 (COM3)"; a "COM" in the description is written "Com", so
+// that the first "COM" of the name starts the device's own COM name.
 std::string friendlyName(const PresentDevice& device);
 
 // Recognises "COMn" and "\\.\COMn" (letters in any case); sets number to n.

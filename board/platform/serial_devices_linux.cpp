@@ -20,6 +20,8 @@ namespace serial_platform {
 namespace {
 
 constexpr const char* kComPrefix = "COM";
+// How "COM" inside a description is written, so that only the COM name reads "COM".
+constexpr const char* kComInDescription = "Com";
 constexpr const char* kWin32DevicePrefix = "\\\\.\\";  // \\.\ before a Windows device name
 constexpr int kMaxComDigits = 9;                        // keeps n within int
 // How far above a tty's device directory its USB device (with product and
@@ -212,7 +214,13 @@ std::vector<PresentDevice> scanPresentDevices(const DeviceRoots& roots,
 }
 
 std::string friendlyName(const PresentDevice& device) {
-  return device.description + " on " + device.path + " (" + kComPrefix +
+  // The short name is cut from the first "COM" in the friendly name: one inside the
+  // description (a product called "Virtual COM Port") must not come before the device's.
+  std::string description = device.description;
+  for (size_t at = description.find(kComPrefix); at != std::string::npos;
+       at = description.find(kComPrefix, at))
+    description.replace(at, std::char_traits<char>::length(kComPrefix), kComInDescription);
+  return description + " on " + device.path + " (" + kComPrefix +
          std::to_string(device.comNumber) + ")";
 }
 

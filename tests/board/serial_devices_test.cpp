@@ -112,6 +112,18 @@ TEST_F(FakeSysfs, BoundCharacterDevicesOutsideSysfsAreListed) {
   EXPECT_EQ(friendlyName(devices.front()), "Serial device on /dev/null (COM19)");
 }
 
+// The short name is cut from the first "COM" up to the next ")": a description that
+// carries "COM" itself must not be taken for it.
+TEST(ComNames, FriendlyNameLeadsToItsOwnComName) {
+  for (const char* description : {"Virtual COM Port", "USB VCOM (CDC)", "COMBO board", "Uno"}) {
+    const std::string name = friendlyName({"/dev/ttyACM3", description, 4});
+    const size_t com = name.find("COM");
+    ASSERT_NE(com, std::string::npos) << name;
+    EXPECT_EQ(name.substr(com, name.find(')', com) - com), "COM4") << name;
+    EXPECT_EQ(name.substr(name.size() - 23), " on /dev/ttyACM3 (COM4)") << name;
+  }
+}
+
 TEST(ComNames, Parse) {
   struct Case {
     const char* name;

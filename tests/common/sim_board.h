@@ -113,7 +113,6 @@ class SimBoard {
   uint8_t data_[2] = {0, 0};
   int dataCount_ = 0;
   std::vector<uint8_t> sysex_;
-  bool pinModeCommand_ = false;
 
   int pinModes_[kPinCount];
   int pinLevels_[kPinCount];
