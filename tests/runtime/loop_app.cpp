@@ -20,6 +20,7 @@
 //               "checkpoint 12" and waits for a line, then resizes the window; after 22 it
 //               reports "checkpoint 22", waits, and exits.
 //   clearing    as accumulate with auto-clear on, without the resize, in the default window.
+//   reclear     as accumulate, but at checkpoint 12 auto-clear is turned on instead of resizing.
 // Lines: "hook <name> <values>", "event <name> <values>", "ready" once the first frame has
 // been drawn, "deleted context=<0|1>" from the application's destructor.
 #include <GL/gl.h>
@@ -51,7 +52,10 @@ struct Scenario {
 };
 Scenario scenario;
 
-bool drawsSquares() { return scenario.name == "accumulate" || scenario.name == "clearing"; }
+bool drawsSquares() {
+  return scenario.name == "accumulate" || scenario.name == "clearing" ||
+         scenario.name == "reclear";
+}
 
 void line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void line(const char* format, ...) {
@@ -89,7 +93,7 @@ class RecordingApp : public ofBaseApp {
       line("rate %.3f", ofMeasuredFrameRate());
       if (scenario.name == "nopacing") ofSetTargetFrameRate(0);
     }
-    if (scenario.name == "accumulate") ofSetAutoClear(false);
+    if (scenario.name == "accumulate" || scenario.name == "reclear") ofSetAutoClear(false);
     if (drawsSquares()) ofSetBackgroundColor(10, 20, 30);
   }
 
@@ -118,6 +122,7 @@ class RecordingApp : public ofBaseApp {
     std::getline(std::cin, go);
     if (frames == 22) std::exit(0);
     if (scenario.name == "accumulate") ofResizeWindow(330, 250);
+    if (scenario.name == "reclear") ofSetAutoClear(true);
   }
 
   void render() override {

@@ -388,6 +388,20 @@ TEST(GlutLoop, AutoClearOffAccumulatesAndWipesAfterStartAndReshape) {
   EXPECT_EQ(run.child.waitForExit(kTimeoutMillis), 0);
 }
 
+// Turning auto-clear on again goes back to drawing into the buffer that is swapped in.
+TEST(GlutLoop, AutoClearOnAgainPresentsEachFrameAlone) {
+  LoopRun run("reclear");
+  ASSERT_TRUE(run.x.findWindow(run.title, kTimeoutMillis));
+  ASSERT_TRUE(run.child.waitForLine("checkpoint 12", kTimeoutMillis));
+  expectSquares(run.x, {{3, true}, {11, true}});
+  run.child.writeLine("go");
+  ASSERT_TRUE(run.child.waitForLine("checkpoint 22", kTimeoutMillis));
+  expectSquares(run.x, {{3, false}, {11, false}, {20, false}, {21, true}});
+  EXPECT_EQ(run.x.pixel(300, 200), 0x0a141eul);
+  run.child.writeLine("go");
+  EXPECT_EQ(run.child.waitForExit(kTimeoutMillis), 0);
+}
+
 TEST(GlutWindowOpen, DisplayStringReplacesTheFixedMode) {
   LoopRun fixed("input");
   EXPECT_TRUE(fixed.child.waitForLine("alpha bits 8", kTimeoutMillis));  // mode 26 has alpha
