@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "graphics/bitmap_font_table.h"

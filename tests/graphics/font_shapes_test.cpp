@@ -36,6 +36,11 @@ class FontShapesTest : public drawtest::DrawTest {
   }
 };
 
+int countKind(const std::vector<Primitive>& prims, Primitive::Kind kind) {
+  return int(std::count_if(prims.begin(), prims.end(),
+                           [kind](const Primitive& p) { return p.kind == kind; }));
+}
+
 // Even-odd count of the contours around (x, y).
 bool insideOdd(const ofCharacterOutline& outline, float x, float y) {
   bool inside = false;
@@ -109,6 +114,32 @@ INSTANTIATE_TEST_SUITE_P(Fonts, CounterTest, ::testing::Values(kDejaVu, kCabin),
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "TrueType" : "OpenType");
                          });
+
+// Outlined under the odd rule, every contour of the glyph is its own strip, closed back
+// onto its first point.
+TEST_F(FontShapesTest, OutlinedGlyphContoursAreClosedStrips) {
+  ofTrueTypeFont font;
+  font.loadFont(kDejaVu, kSize, true, false, true);
+  ASSERT_TRUE(font.isLoaded());
+  ofUseOutline();
+  const float penX = 100, penY = 200;
+  const ofCharacterOutline outline = font.getCharacterAsPoints('o');
+  ASSERT_EQ(outline.contours.size(), 2u);
+  const auto prims = drawtest::captureFeedback([&] { font.drawGlyphAsShape('o' - 33, penX, penY); });
+  ASSERT_EQ(countKind(prims, Primitive::kPolygon), 0);
+  // A contour of n points closed is a strip of n + 1 vertices: n segments.
+  ASSERT_EQ(prims.size(), outline.contours[0].size() + outline.contours[1].size());
+  size_t first = 0;
+  for (const auto& contour : outline.contours) {
+    const float x = contour[0].x + penX, y = contour[0].y + penY;
+    const size_t last = first + contour.size() - 1;
+    EXPECT_NEAR(prims[first].vertices[0].x, x, 0.05f);
+    EXPECT_NEAR(prims[first].vertices[0].y, y, 0.05f);
+    EXPECT_NEAR(prims[last].vertices[1].x, x, 0.05f);
+    EXPECT_NEAR(prims[last].vertices[1].y, y, 0.05f);
+    first = last + 1;
+  }
+}
 
 TEST_F(FontShapesTest, CharacterAsPointsCopiesTheSlot) {
   ofTrueTypeFont font;
