@@ -23,6 +23,11 @@ constexpr int kFractionBits = 32;
 constexpr uint64_t kFractionMask = (uint64_t(1) << kFractionBits) - 1;
 constexpr float kFractionScale = 1.0f / 4294967296.0f;
 
+// The history ring holds twice what a reader takes, so that the audio thread can go on
+// writing while a reader copies.
+constexpr uint64_t kHistoryRingFrames = 2 * uint64_t(kHistoryFrames);
+static_assert((kHistoryRingFrames & (kHistoryRingFrames - 1)) == 0, "frame counts wrap with the ring");
+
 float clampUnit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
 }  // namespace
@@ -197,7 +202,7 @@ void mixVoice(Mixer::Voice& v, float* out, int frames) {
 Mixer::Mixer(int channelCount)
     : controls_(size_t(std::clamp(channelCount, 1, kMaxMixerChannels))),
       voices_(controls_.size()),
-      history_(size_t(kHistoryFrames) * kOutputChannels, 0.0f) {}
+      history_(new std::atomic<float>[kHistoryRingFrames * kOutputChannels]()) {}
 
 Mixer::~Mixer() = default;
 
@@ -360,7 +365,7 @@ void Mixer::syncVoices() {
   }
 }
 
-void Mixer::publishVoices(const float* out, int frames) {
+void Mixer::publishVoices() {
   for (size_t i = 0; i < controls_.size(); ++i) {
     Control& c = controls_[i];
     Voice& v = voices_[i];
@@ -371,12 +376,18 @@ void Mixer::publishVoices(const float* out, int frames) {
       v.active = false;
     }
   }
+}
+
+void Mixer::recordHistory(const float* out, int frames) {
+  const uint64_t first = historyEnd_.load(std::memory_order_relaxed);
+  historyReserved_.store(first + uint64_t(frames), std::memory_order_relaxed);
+  // Release stores: a reader that sees any of these samples also sees the reservation.
   for (int f = 0; f < frames; ++f) {
-    float* slot = &history_[size_t(historyWrite_) * kOutputChannels];
-    slot[0] = out[2 * f];
-    slot[1] = out[2 * f + 1];
-    historyWrite_ = (historyWrite_ + 1) % kHistoryFrames;
+    const size_t slot = size_t((first + uint64_t(f)) % kHistoryRingFrames) * kOutputChannels;
+    history_[slot].store(out[2 * f], std::memory_order_release);
+    history_[slot + 1].store(out[2 * f + 1], std::memory_order_release);
   }
+  historyEnd_.store(first + uint64_t(frames), std::memory_order_release);
 }
 
 void Mixer::render(float* out, int frames) {
@@ -389,17 +400,24 @@ void Mixer::render(float* out, int frames) {
   for (Voice& v : voices_)
     if (v.active && !v.paused && !v.ended) mixVoice(v, out, frames);
   for (int i = 0; i < frames * kOutputChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  recordHistory(out, frames);
   std::lock_guard<std::mutex> lock(mutex_);
-  publishVoices(out, frames);
+  publishVoices();
   rendering_.store(false);
 }
 
 void Mixer::copyHistory(int outputChannel, float* out, int count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const int channel = std::clamp(outputChannel, 0, kOutputChannels - 1);
+  const auto channel = size_t(std::clamp(outputChannel, 0, kOutputChannels - 1));
   count = std::clamp(count, 0, kHistoryFrames);
-  uint32_t from = (historyWrite_ + kHistoryFrames - uint32_t(count)) % kHistoryFrames;
-  for (int i = 0; i < count; ++i) out[i] = history_[size_t((from + uint32_t(i)) % kHistoryFrames) * kOutputChannels + size_t(channel)];
+  for (;;) {
+    const uint64_t from = historyEnd_.load(std::memory_order_acquire) - uint64_t(count);
+    for (int i = 0; i < count; ++i) {
+      const size_t slot = size_t((from + uint64_t(i)) % kHistoryRingFrames) * kOutputChannels;
+      out[i] = history_[slot + channel].load(std::memory_order_acquire);
+    }
+    // Done unless the writer has since reserved the slots of the oldest frame read.
+    if (historyReserved_.load(std::memory_order_relaxed) - from <= kHistoryRingFrames) return;
+  }
 }
 
 }  // namespace engine

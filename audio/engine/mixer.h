@@ -5,7 +5,9 @@
 // Threads: the control operations run on one caller thread; render() runs on the audio
 // thread. They share the channel table under one mutex, which render() holds only to
 // copy settings in at the start of a buffer and positions out at its end; mixing itself
-// runs unlocked on render()'s private copies. render() allocates nothing.
+// runs unlocked on render()'s private copies. The output kept for the spectrum is a ring
+// of its own that takes no lock, so a spectrum request never holds the audio thread up.
+// render() allocates nothing.
 //
 // Channel ids carry a generation: once a channel is stopped, has ended or was taken for
 // another sound, its old id names nothing and every call with it does nothing.
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -78,7 +81,8 @@ class Mixer {
 
   Control* find(uint64_t channel);
   void syncVoices();
-  void publishVoices(const float* out, int frames);
+  void publishVoices();
+  void recordHistory(const float* out, int frames);
   void waitForRender();
 
   std::mutex mutex_;
@@ -87,8 +91,11 @@ class Mixer {
   float masterVolume_ = 1.0f;
   uint64_t startCount_ = 0;
   std::atomic<bool> rendering_{false};
-  std::vector<float> history_;  // kHistoryFrames stereo frames, a ring
-  uint32_t historyWrite_ = 0;
+  // Stereo output frames, written by render() alone. A reader checks afterwards that the
+  // writer has not reserved any frame it read for new output in the meantime.
+  std::unique_ptr<std::atomic<float>[]> history_;
+  std::atomic<uint64_t> historyEnd_{0};       // frames written
+  std::atomic<uint64_t> historyReserved_{0};  // frames written or being written
 };
 
 }  // namespace engine
