@@ -4,7 +4,7 @@
 
 // Milliseconds one frame may take at the given rate: 1 / rate as a 32-bit float, times 1000
 // in double precision, truncated toward zero (20 -> 50, 25 -> 39, 30 -> 33, 60 -> 16).
-// Rates so small that the budget leaves the int range give the largest int; NaN gives 0.
+// A rate so close to 0 that the budget leaves the int range saturates it; NaN gives 0.
 int ofFrameBudgetMillis(float rate);
 
 // Milliseconds from the clock reading `stampMillis` to `nowMillis`, in the clock's 32-bit
