@@ -133,8 +133,11 @@ const StreamChunk* settleStream(Mixer::Voice& v, StreamSource& s) {
   for (;;) {
     const StreamChunk* c = s.front();
     if (!c) return nullptr;
-    if (c->serial != v.serial) {  // decoded before the latest restart
-      s.pop();
+    if (c->serial != v.serial) {
+      // Decoded for a restart that this voice takes at its next buffer (a seek that came
+      // in during this one): kept for it.
+      if (int32_t(c->serial - v.serial) > 0) return nullptr;
+      s.pop();  // decoded before the voice's latest restart
       continue;
     }
     if (c->endOfSound) {
