@@ -190,6 +190,9 @@ TEST_F(ArduinoInput, MalformedInputIsAbsorbed) {
       {"command bytes inside sysex are data", {0xF0, 0x01, 0x90, 0x02, 0xF7}, {"sysex:01 90 02"}},
       {"stray data bytes while idle", {0x05, 0x7F, 0x00, 0xF9, 0x01, 0x02}, {"protocol:1"}},
       {"unknown commands do not interrupt a message", {0xF9, 0x04, 0xC3, 0x05}, {"protocol:4"}},
+      // C2 sets the channel of the analog message it interrupts: pin 2 gets both values.
+      {"an unknown command's channel carries over",
+       {0xE1, 0x10, 0x02, 0xE1, 0x11, 0xC2, 0x02, 0xE2, 0x12, 0x02}, {"analog:2"}},
       {"analog pins 8-15 are ignored", {0xE9, 0x10, 0x02, 0xEF, 0x7F, 0x7F}, {}},
       {"empty sysex", {0xF0, 0xF7}, {}},
       {"firmware report without versions", {0xF0, 0x79, 0xF7, 0xF0, 0x79, 0x05, 0xF7}, {}},
@@ -220,6 +223,48 @@ TEST_F(ArduinoInput, MalformedInputIsAbsorbed) {
   EXPECT_TRUE(board.analogHistory(9).empty());
   EXPECT_EQ(board.analogValue(9), -1);
   EXPECT_TRUE(board.digitalHistory(22).empty());
+}
+
+// Analog and digital depths below 2 and string and sysex depths below 1 are ignored. A
+// lower depth shows at the next addition, which removes one entry at most.
+TEST(ArduinoHistoryDepth, SettersRefuseDepthsBelowTheirMinimum) {
+  struct Case {
+    const char* name;
+    std::function<void(ofArduino&, int)> setDepth;
+    Bytes message;
+    std::function<size_t(const ofArduino&)> size;
+    int minimum;
+  };
+  const Case cases[] = {
+      {"analog", [](ofArduino& b, int n) { b.setAnalogHistoryDepth(n); }, {0xE0, 0x01, 0x00},
+       [](const ofArduino& b) { return b.analogHistory(0).size(); }, 2},
+      {"digital", [](ofArduino& b, int n) { b.setDigitalHistoryDepth(n); }, {0x90, 0x04, 0x00},
+       [](const ofArduino& b) { return b.digitalHistory(2).size(); }, 2},
+      {"string", [](ofArduino& b, int n) { b.setStringHistoryDepth(n); }, {0xF0, 0x71, 0x41, 0x00, 0xF7},
+       [](const ofArduino& b) { return b.stringHistory().size(); }, 1},
+      {"sysex", [](ofArduino& b, int n) { b.setSysExHistoryDepth(n); }, {0xF0, 0x05, 0xF7},
+       [](const ofArduino& b) { return b.sysExHistory().size(); }, 1},
+  };
+  for (const Case& c : cases) {
+    FakeSerial fake;
+    ofArduino b;
+    testing::internal::CaptureStdout();
+    b.connect("COM19", 57600);
+    b.sendPinMode(2, ARD_INPUT);
+    testing::internal::GetCapturedStdout();
+    auto receive = [&] {
+      fake.queue(c.message);
+      while (!fake.input.empty()) b.update();
+    };
+    c.setDepth(b, 4);
+    receive();
+    c.setDepth(b, c.minimum - 1);  // ignored: the depth stays 4
+    receive();
+    EXPECT_EQ(c.size(b), 2u) << c.name;
+    c.setDepth(b, c.minimum);  // accepted: the next addition removes one entry
+    receive();
+    EXPECT_EQ(c.size(b), 2u) << c.name;
+  }
 }
 
 TEST_F(ArduinoInput, OversizedSysExIsDroppedWhole) {
