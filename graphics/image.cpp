@@ -150,13 +150,17 @@ FIBITMAP* toPlainBitmap(FIBITMAP* bitmap) {
 FIBITMAP* toStoreLayout(FIBITMAP* bitmap) {
   bitmap = toPlainBitmap(bitmap);
   if (!bitmap) return nullptr;
-  // Only a plain black-to-white ramp stays gray; any other 8-bit palette (colors, or a
-  // white-to-black ramp) is applied by the conversion to 24 bits.
   unsigned bits = FreeImage_GetBPP(bitmap);
-  bool keep =
-      bits == 24 || bits == 32 || (bits == 8 && FreeImage_GetColorType(bitmap) == FIC_MINISBLACK);
-  if (!keep) bitmap = replaceBitmap(bitmap, FreeImage_ConvertTo24Bits(bitmap));
-  return bitmap;
+  if (bits == 24 || bits == 32) return bitmap;
+  // 8-bit gray stays gray; a white-to-black ramp is turned round so that 0 is black.
+  // Color palettes and all other depths become 24 bits.
+  if (bits == 8) {
+    FREE_IMAGE_COLOR_TYPE colors = FreeImage_GetColorType(bitmap);
+    if (colors == FIC_MINISBLACK) return bitmap;
+    if (colors == FIC_MINISWHITE)
+      return replaceBitmap(bitmap, FreeImage_ConvertToGreyscale(bitmap));
+  }
+  return replaceBitmap(bitmap, FreeImage_ConvertTo24Bits(bitmap));
 }
 
 // Content first, then the file name's extension.

@@ -12,6 +12,7 @@ namespace {
 struct LibraryCalls {
   int initialise = 0;
   int deInitialise = 0;
+  BOOL lastLocalPluginsOnly = -1;  // argument of the last initialisation
 };
 LibraryCalls calls;
 
@@ -25,6 +26,7 @@ Fn nextDefinition(const char* name) {
 // every call on to the library.
 void FreeImage_Initialise(BOOL loadLocalPluginsOnly) {
   ++calls.initialise;
+  calls.lastLocalPluginsOnly = loadLocalPluginsOnly;
   static auto real = nextDefinition<void (*)(BOOL)>("FreeImage_Initialise");
   real(loadLocalPluginsOnly);
 }
@@ -60,6 +62,7 @@ TEST_F(ImageLibraryTest, ImagesInitialiseOnceAndShutdownDeInitialisesOnce) {
     EXPECT_TRUE(ofImageLibraryStarted());
   }
   EXPECT_EQ(calls.initialise, before.initialise + 1);
+  EXPECT_EQ(calls.lastLocalPluginsOnly, FALSE);  // external plug-ins allowed
   ofShutdownImageLibrary();
   ofShutdownImageLibrary();
   EXPECT_EQ(calls.deInitialise, before.deInitialise + 1);

@@ -151,9 +151,9 @@ std::vector<KindCase> kindCases() {
          }
          return writeBitmap(d, "inverted.bmp", b, FIF_BMP);
        },
-       IMAGE_RGB,
-       24,
-       {178, 178, 178}},
+       IMAGE_GRAY,
+       8,
+       {178}},
       {"1-bit",
        [=](auto& d) { return writeBitmap(d, "mono.png", indexedBitmap(1, black, white), FIF_PNG); },
        IMAGE_RGB,
