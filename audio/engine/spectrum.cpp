@@ -40,7 +40,10 @@ struct SpectrumAnalyser::Plan {
   std::vector<kiss_fft_cpx> output;
 };
 
-SpectrumAnalyser::SpectrumAnalyser() : plans_(size_t(log2Of(2 * kMaxSpectrumValues) + 1)) {}
+SpectrumAnalyser::SpectrumAnalyser() : plans_(size_t(log2Of(2 * kMaxSpectrumValues) + 1)) {
+  for (int count = kMinSpectrumValues; count <= kMaxSpectrumValues; count *= 2)
+    plans_[size_t(log2Of(2 * count))] = std::make_unique<Plan>(2 * count);
+}
 
 SpectrumAnalyser::~SpectrumAnalyser() = default;
 
@@ -50,8 +53,7 @@ void SpectrumAnalyser::analyse(const float* samples, int count, float* magnitude
     return;
   }
   const int size = 2 * count;
-  std::unique_ptr<Plan>& plan = plans_[size_t(log2Of(size))];
-  if (!plan) plan = std::make_unique<Plan>(size);
+  const std::unique_ptr<Plan>& plan = plans_[size_t(log2Of(size))];
   for (int i = 0; i < size; ++i) plan->input[size_t(i)] = samples[i] * plan->window[size_t(i)];
   kiss_fftr(plan->config, plan->input.data(), plan->output.data());
   // A sine of amplitude A gives |X| = A × size / 4 in its bin under this window.

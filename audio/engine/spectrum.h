@@ -23,7 +23,8 @@ class SpectrumAnalyser {
 
  private:
   struct Plan;
-  std::vector<std::unique_ptr<Plan>> plans_;  // by size, made on first use
+  // By size, all made up front (about 0.7 MB) so that analysing allocates nothing.
+  std::vector<std::unique_ptr<Plan>> plans_;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include "audio/sound_control.h"
 #include "audio/sound_player.h"
 #include "audio/sound_system.h"
+#include "allocation_counter.h"
 #include "sound_fixtures.h"
 
 namespace {
@@ -240,6 +241,15 @@ TEST_F(AudioEngine, SpectrumOfAToneAtOneKilohertzPeaksInItsBand) {
   const long peak = std::max_element(bands, bands + 512) - bands;
   EXPECT_EQ(peak, 23);
   EXPECT_GT(bands[23], 10.0f * bands[100]);
+}
+
+TEST_F(AudioEngine, SpectrumRequestsAllocateNothing) {
+  ofSoundGetSpectrum(1);  // opens the sound system
+  for (int bands : {1, 3, 64, 100, 512, 4097, 8192}) {
+    audiotest::AllocationCounter counter;
+    ofSoundGetSpectrum(bands);
+    EXPECT_EQ(counter.count(), 0) << bands << " bands";
+  }
 }
 
 }  // namespace
