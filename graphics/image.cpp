@@ -280,7 +280,8 @@ void ofImage::setFromPixels(const unsigned char* source, int width, int height, 
     return;
   }
   allocatePixels(pixels_, width, height, bits);
-  std::memcpy(pixels_.data.get(), source, storeBytes(pixels_));
+  // An empty picture copies nothing, so it may come without a source.
+  if (storeBytes(pixels_) > 0) std::memcpy(pixels_.data.get(), source, storeBytes(pixels_));
   if (pixels_.pixelBytes > 1 && !sourceIsRgb) swapRedBlue(pixels_);
   refreshTexture();
 }

@@ -353,6 +353,11 @@ TEST_F(ImageTest, SetFromPixelsSwapsBlueFirstSources) {
     img.setFromPixels(k.source.data(), 2, 1, k.kind, true);
     EXPECT_EQ(bytesOf(img), k.source) << "kind " << k.kind;
   }
+  // An empty picture copies nothing and needs no source.
+  ofImage empty;
+  empty.setFromPixels(nullptr, 0, 0, IMAGE_RGB);
+  EXPECT_EQ(empty.kind(), IMAGE_RGB);
+  EXPECT_EQ(empty.width(), 0);
 }
 
 TEST_F(ImageTest, CaptureScreenPutsTheTopRowFirst) {
