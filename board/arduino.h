@@ -133,6 +133,7 @@ class ofArduino {
   unsigned char messageBytes[kMessageBytesSize] = {};
   std::vector<unsigned char> sysExBuffer;
   bool sysExOverflow = false;  // the sysex message being collected went past the cap
+  unsigned updatePasses = 0;   // update() calls so far, nested ones included
   int protocolVersionMajor = 0;
   int protocolVersionMinor = 0;
   int firmwareVersionMajor = 0;

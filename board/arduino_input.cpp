@@ -50,13 +50,19 @@ bool addToHistory(ofHistory<int>& history, int depth, int value) {
 
 void ofArduino::update() {
   // One count per batch of queued bytes: the count ends the loop, since a read of a
-  // 0 byte and a read of nothing look the same.
+  // 0 byte and a read of nothing look the same. A listener (or a derived sysex handler)
+  // that ran update() itself has taken bytes the count still holds: count again then.
+  unsigned pass = ++updatePasses;
   int waiting = serialPort.bytesWaiting();
   for (int parsed = 0; parsed < kMaxBytesPerUpdate && waiting > 0; ++parsed) {
     const int b = serialPort.receiveOneByte();
     if (b < 0) return;
     parseByte(static_cast<unsigned char>(b));
-    if (--waiting == 0 && parsed + 1 < kMaxBytesPerUpdate) waiting = serialPort.bytesWaiting();
+    --waiting;
+    if ((waiting == 0 || pass != updatePasses) && parsed + 1 < kMaxBytesPerUpdate) {
+      waiting = serialPort.bytesWaiting();
+      pass = updatePasses;
+    }
   }
 }
 

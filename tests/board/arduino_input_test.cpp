@@ -320,6 +320,27 @@ TEST_F(ArduinoInput, UpdateStopsOnReadFailureAndOnAClosedPort) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "OF_ERROR: ofSerial: serial not inited\n");
 }
 
+// A listener that runs update() itself takes bytes out of the queue the outer call counted:
+// the outer call must not parse reads of nothing as 0 bytes.
+TEST_F(ArduinoInput, UpdateFromAListenerLeavesNoPhantomBytes) {
+  struct Nested {
+    ofArduino* board;
+    bool ran = false;
+    void onVersion(const void*, const int&) {
+      if (ran) return;
+      ran = true;
+      board->update();
+    }
+  } nested{&board};
+  board.protocolVersionArrived += Poco::delegate(&nested, &Nested::onVersion);
+  fake.queue({0xF9, 0x01, 0x02, 0xE1, 0x10});  // the analog message is still arriving
+  board.update();
+  EXPECT_TRUE(nested.ran);
+  receive({0x02});
+  board.protocolVersionArrived -= Poco::delegate(&nested, &Nested::onVersion);
+  EXPECT_EQ(board.analogValue(1), 0x10 | 0x02 << 7);
+}
+
 // A client that takes one sysex command for itself and leaves the rest to the default.
 class CustomClient : public ofArduino {
  public:
