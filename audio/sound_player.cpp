@@ -1,7 +1,6 @@
 // ofSoundPlayer on the shared sound system's back-end.
 #include "audio/sound_player.h"
 
-#include <cmath>
 #include <limits>
 
 #include "audio/sound_system.h"

@@ -73,12 +73,11 @@ class Mixer {
   // Copies the last `count` output samples of one output channel, oldest first.
   void copyHistory(int outputChannel, float* out, int count);
 
- // Records of one channel, defined in mixer.cpp.
+  // Records of one channel, defined in mixer.cpp.
   struct Control;
   struct Voice;
 
  private:
-
   Control* find(uint64_t channel);
   void syncVoices();
   void publishVoices();
