@@ -72,10 +72,12 @@ TEST_P(AudioEngineFormats, LoadsReportsItsLengthPlaysAndStopsAtTheEnd) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(150));
   EXPECT_EQ(player.playbackFraction(), 0.0f);
 
-  // It plays again from the start.
+  // It plays again from the start, for its whole length.
+  const auto restarted = std::chrono::steady_clock::now();
   player.start();
   EXPECT_TRUE(player.isSounding());
-  EXPECT_LT(player.playbackFraction(), 0.5f);
+  EXPECT_TRUE(waitFor([&] { return !player.isSounding(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - restarted, std::chrono::milliseconds(150));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AudioEngineFormats,
