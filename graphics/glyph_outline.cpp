@@ -120,6 +120,11 @@ ofCharacterOutline buildCharacterOutline(const ofGlyphOutlineInput& outline) {
     if (first <= last && last < count) line = walkContour(outline, first, last);
     for (ofPoint& p : line) p = p / kFixedPointScale;
     if (!line.empty()) line = simplifyPolyline(line, kOutlineTolerance);
+    // A contour whose last curve ends where it began would repeat its first point: the
+    // contour stays open and the shape drawing closes it.
+    if (line.size() > 1 &&
+        distanceSquared(line.back(), line.front()) < kOutlineTolerance * kOutlineTolerance)
+      line.pop_back();
     result.contours.push_back(std::move(line));
     first = last + 1;
   }

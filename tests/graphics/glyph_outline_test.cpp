@@ -119,6 +119,34 @@ TEST(GlyphOutline, TwoConicControlPointsMeetAtTheirMidpoint) {
   expectPoint(c[12], quadratic(screen(200, 400), screen(400, 400), screen(400, 0), 0.5f), "second");
 }
 
+TEST(GlyphOutline, ContoursThatReturnToTheirStartDoNotRepeatIt) {
+  struct Case {
+    const char* name;
+    std::vector<ofOutlinePoint> points;
+    size_t count;  // points of the built contour
+  };
+  const Case cases[] = {
+      // Nine conic samples from (200, 0) back to the start; the last one is dropped.
+      {"conic back to the first point",
+       {pt(0, 0, kOn), pt(200, 0, kOn), pt(100, 200, kConic)},
+       2 + 8 - 1},
+      // Eight cubic samples back to the start, evaluated in polynomial form.
+      {"cubic back to the first point",
+       {pt(0, 0, kOn), pt(300, 0, kOn), pt(300, 300, kCubic), pt(0, 300, kCubic)},
+       2 + 7 - 1},
+      {"conic starting contour ending on the curve",
+       {pt(100, 200, kConic), pt(200, 0, kOn), pt(0, 0, kOn)},
+       9},
+  };
+  for (const Case& k : cases) {
+    auto out = buildCharacterOutline(contour(k.points));
+    const auto& c = out.contours.at(0);
+    ASSERT_EQ(c.size(), k.count) << k.name;
+    const float dx = c.back().x - c.front().x, dy = c.back().y - c.front().y;
+    EXPECT_GT(dx * dx + dy * dy, 1.0f) << k.name << ": the last point repeats the first";
+  }
+}
+
 TEST(GlyphOutline, OneOutlineContourPerGlyphContourAndMalformedEndsGiveEmptyContours) {
   ofGlyphOutlineInput in;
   in.points = {pt(0, 0, kOn),   pt(10, 0, kOn),  pt(10, 10, kOn),
