@@ -1,42 +1,21 @@
-// The shared sound system's lifetime over the back-end interface.
+// The shared sound system's lifetime over the back-end interface: state, closing and
+// queries. Opening lives in sound_system_open.cpp.
 #include "audio/sound_system.h"
 
-#include "audio/engine/audio_engine.h"
+#include "audio/sound_system_state.h"
 
 namespace {
-
-std::unique_ptr<ofSoundBackend> makeAudioEngine() { return std::make_unique<ofAudioEngine>(); }
-
-struct SoundSystemState {
-  bool soundSystemOpen = false;
-  std::unique_ptr<ofSoundBackend> soundSystem;
-  ofChannelGroupId masterGroup = 0;
-  unsigned session = 0;
-  ofSoundBackendFactory factory = makeAudioEngine;
-
-  // A process that ends without the exit sequence still closes the device; players
-  // destroyed later find the system closed.
-  ~SoundSystemState() {
-    if (soundSystemOpen) soundSystem->close();
-    soundSystemOpen = false;
-  }
-};
-SoundSystemState soundSystem;
-
+ofSoundSystemState soundSystem;
 }  // namespace
 
-void ofSetSoundBackendFactory(ofSoundBackendFactory factory) {
-  soundSystem.factory = factory ? factory : makeAudioEngine;
+ofSoundSystemState::~ofSoundSystemState() {
+  if (soundSystemOpen) soundSystem->close();
+  soundSystemOpen = false;
 }
 
-void ofOpenSoundSystem() {
-  if (soundSystem.soundSystemOpen) return;
-  soundSystem.soundSystem = soundSystem.factory();
-  soundSystem.soundSystem->initialise(kSoundSystemChannels, kSoundInitNormal);
-  soundSystem.masterGroup = soundSystem.soundSystem->masterGroup();
-  ++soundSystem.session;
-  soundSystem.soundSystemOpen = true;
-}
+ofSoundSystemState& ofSoundSystemStateRef() { return soundSystem; }
+
+void ofSetSoundBackendFactory(ofSoundBackendFactory factory) { soundSystem.factory = factory; }
 
 void ofCloseSoundSystem() {
   if (!soundSystem.soundSystemOpen) return;
