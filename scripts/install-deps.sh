@@ -7,7 +7,7 @@ PACKAGES=(
   # build tools
   build-essential cmake pkg-config clang
   # runtime libraries
-  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libglew-dev libx11-dev libxtst-dev
+  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libglew-dev libx11-dev libxtst-dev
   libfreetype-dev libfreeimage-dev libpoco-dev
   libsdl2-dev libsndfile1-dev libkissfft-dev
   # tests and benchmarks
