@@ -2,10 +2,13 @@
 // lifetime calls, and answers with configurable values.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "audio/sound_backend.h"
+#include "audio/sound_system.h"
 
 namespace audiotest {
 
@@ -36,5 +39,19 @@ void useRecordingBackend();
 
 // Calls recorded since the last reset whose text starts with `prefix`.
 std::vector<std::string> callsStartingWith(const std::string& prefix);
+
+// Fixture: a fresh record and the double installed; the system closed and our engine
+// restored afterwards.
+class RecordingBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetBackendRecord();
+    useRecordingBackend();
+  }
+  void TearDown() override {
+    ofCloseSoundSystem();
+    ofSetSoundBackendFactory(nullptr);
+  }
+};
 
 }  // namespace audiotest

@@ -13,17 +13,7 @@ namespace {
 
 using audiotest::backendRecord;
 
-class SoundSpectrum : public ::testing::Test {
- protected:
-  void SetUp() override {
-    audiotest::resetBackendRecord();
-    audiotest::useRecordingBackend();
-  }
-  void TearDown() override {
-    ofCloseSoundSystem();
-    ofSetSoundBackendFactory(nullptr);
-  }
-};
+class SoundSpectrum : public audiotest::RecordingBackendTest {};
 
 float levelOf(float raw) { return float(20.0 * std::log10(double(raw + 1.0f))); }
 

@@ -15,16 +15,8 @@ using audiotest::backendRecord;
 using audiotest::callsStartingWith;
 using Calls = std::vector<std::string>;
 
-class SoundPlayerCalls : public ::testing::Test {
+class SoundPlayerCalls : public audiotest::RecordingBackendTest {
  protected:
-  void SetUp() override {
-    audiotest::resetBackendRecord();
-    audiotest::useRecordingBackend();
-  }
-  void TearDown() override {
-    ofCloseSoundSystem();
-    ofSetSoundBackendFactory(nullptr);
-  }
   // Calls made since the mark.
   Calls since(size_t mark) const {
     const Calls& all = backendRecord().calls;

@@ -12,17 +12,7 @@ namespace {
 
 using audiotest::backendRecord;
 
-class SoundSystemLifetime : public ::testing::Test {
- protected:
-  void SetUp() override {
-    audiotest::resetBackendRecord();
-    audiotest::useRecordingBackend();
-  }
-  void TearDown() override {
-    ofCloseSoundSystem();
-    ofSetSoundBackendFactory(nullptr);
-  }
-};
+class SoundSystemLifetime : public audiotest::RecordingBackendTest {};
 
 TEST_F(SoundSystemLifetime, NothingOpensTheSystemWhenNoSoundIsUsed) {
   {
