@@ -22,6 +22,19 @@ void logNotAllocated(int line) {
   ofLogMessage(LOG_LEVEL_ERROR, "Error : font not allocated -- line %d in %s", line, __FILE__);
 }
 
+// Logs why a font cannot be drawn as shapes (line: the caller's); true when it can.
+bool readyForShapes(bool loaded, bool withContours, int line) {
+  if (!loaded) {
+    logNotAllocated(line);
+    return false;
+  }
+  if (!withContours) {
+    ofLogMessage(LOG_LEVEL_ERROR, "%s", kNoContoursMessage);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ofCharacterOutline ofTrueTypeFont::getCharacterAsPoints(int code) {
@@ -37,14 +50,7 @@ ofCharacterOutline ofTrueTypeFont::getCharacterAsPoints(int code) {
 }
 
 void ofTrueTypeFont::drawGlyphAsShape(int slot, float x, float y) {
-  if (!loaded_) {
-    logNotAllocated(__LINE__);
-    return;
-  }
-  if (!makeContours_) {
-    ofLogMessage(LOG_LEVEL_ERROR, "%s", kNoContoursMessage);
-    return;
-  }
+  if (!readyForShapes(loaded_, makeContours_, __LINE__)) return;
   if (slot < 0 || slot >= characterCount_ || slot >= int(glyphContours_.size())) return;
 
   const ofCharacterOutline& outline = glyphContours_[slot];
@@ -57,14 +63,7 @@ void ofTrueTypeFont::drawGlyphAsShape(int slot, float x, float y) {
 }
 
 void ofTrueTypeFont::drawTextAsShapes(std::string text, float x, float y) {
-  if (!loaded_) {
-    logNotAllocated(__LINE__);
-    return;
-  }
-  if (!makeContours_) {
-    ofLogMessage(LOG_LEVEL_ERROR, "%s", kNoContoursMessage);
-    return;
-  }
+  if (!readyForShapes(loaded_, makeContours_, __LINE__)) return;
 
   glPushMatrix();
   glTranslatef(x, y, 0);
