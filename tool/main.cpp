@@ -3,7 +3,7 @@
 
 #include "runtime/app_runner.h"
 #include "runtime/glut_window.h"
-#include "tool/test_app.h"
+#include "tool/pin_panel.h"
 
 int main() {
   // Click reports and the device listing are read by people and programs as they happen:

@@ -1,7 +1,7 @@
 // The panel's click handling in-process: console lines, hit zones and toggling, without a
 // window or board (clicks on pins 8-13 then log the closed port's error lines, which are
 // left out of the comparisons).
-#include "tool/test_app.h"
+#include "tool/pin_panel.h"
 
 #include <gtest/gtest.h>
 

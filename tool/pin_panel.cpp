@@ -1,5 +1,5 @@
 // The pin panel's behaviour: set-up, the one-time pin configuration, drawing and clicks.
-#include "tool/test_app.h"
+#include "tool/pin_panel.h"
 
 #include <cmath>
 #include <cstdio>
