@@ -196,7 +196,9 @@ struct Found {
   std::string resolved;  // real path of the device node
 };
 
-std::vector<Found> scanSysfs(const DeviceRoots& roots) {
+// The program's own terminal is left out even when it is a real serial line (started
+// from a serial console): it is never a board.
+std::vector<Found> scanSysfs(const DeviceRoots& roots, const std::vector<DeviceNumber>& own) {
   std::vector<Found> found;
   DIR* dir = ::opendir(roots.sysClassTty.c_str());
   if (dir == nullptr) return found;
@@ -206,6 +208,9 @@ std::vector<Found> scanSysfs(const DeviceRoots& roots) {
     const std::string ttyDir = roots.sysClassTty + "/" + name;
     const std::string node = roots.dev + "/" + name;
     if (!hasHardware(ttyDir) || !exists(node)) continue;
+    DeviceNumber number;
+    if (characterDevice(node, number) && std::find(own.begin(), own.end(), number) != own.end())
+      continue;
     Found f;
     f.device.path = node;
     f.device.description = describe(name, ttyDir + "/device");
@@ -283,7 +288,8 @@ std::vector<ComBinding> comBindingsFromEnvironment() {
 
 std::vector<PresentDevice> scanPresentDevices(const DeviceRoots& roots,
                                               const std::vector<ComBinding>& bindings) {
-  std::vector<Found> found = scanSysfs(roots);
+  const std::vector<DeviceNumber> own = ownTerminals();
+  std::vector<Found> found = scanSysfs(roots, own);
   std::set<int> taken;
   for (const ComBinding& b : bindings) taken.insert(b.number);
 
@@ -300,7 +306,7 @@ std::vector<PresentDevice> scanPresentDevices(const DeviceRoots& roots,
     }
     DeviceNumber number;
     if (!characterDevice(resolved, number) || !isTerminalNumber(number, roots) ||
-        !notASerialLine(number, ownTerminals()).empty())
+        !notASerialLine(number, own).empty())
       continue;
     Found extra;
     extra.device.path = b.path;

@@ -223,20 +223,28 @@ TEST(SerialLines, ConsolesTheMultiplexerAndTheOwnTerminalAreRefused) {
     EXPECT_EQ(notASerialLine(c.device, own), c.why) << c.device.major << ":" << c.device.minor;
 }
 
-// The process's own terminals: its controlling terminal and those on its standard streams.
-TEST(SerialLines, OwnTerminalsIncludeTheStandardStreams) {
+// The process's own terminals, its controlling terminal and those on its standard
+// streams, are neither boards nor listed, also when sysfs lists them as serial ports
+// (a program started from a serial console).
+TEST_F(FakeSysfs, OwnTerminalsIncludeTheStandardStreamsAndAreNotListed) {
   Pty pty;
   ASSERT_FALSE(pty.path.empty());
   struct stat st {};
   ASSERT_EQ(fstat(pty.slave, &st), 0);
   const DeviceNumber slave{major(st.st_rdev), minor(st.st_rdev)};
+  tty("ttyS3", root + "/sys/devices/pnp0/00:06", "4", false);
+  link(pty.path, roots.dev + "/ttyS3");
+  ASSERT_EQ(scanPresentDevices(roots, {}).size(), 6u);
+
   const int savedInput = dup(STDIN_FILENO);
   ASSERT_EQ(dup2(pty.slave, STDIN_FILENO), STDIN_FILENO);
   const std::vector<DeviceNumber> own = ownTerminals();
+  const size_t listed = scanPresentDevices(roots, {{19, pty.path}}).size();
   dup2(savedInput, STDIN_FILENO);
   close(savedInput);
   EXPECT_NE(std::find(own.begin(), own.end(), slave), own.end());
   EXPECT_EQ(notASerialLine(slave, own), "this program's own terminal");
+  EXPECT_EQ(listed, 5u);
 }
 
 // The advice after a failed open, for every reason; a missing device names the devices
