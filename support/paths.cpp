@@ -1,4 +1,4 @@
-// Data folder resolution and the browser launcher.
+// Data folder resolution, the installed data folder, and the browser launcher.
 #include "support/paths.h"
 
 #include <filesystem>
@@ -11,6 +11,12 @@ namespace {
 
 constexpr char kSeparator = '/';
 constexpr char kDriveMark = ':';  // the second character of "D:\..."
+
+// Where the running executable is, and where an installed program's data lies from there.
+constexpr const char* kExecutableLink = "/proc/self/exe";
+constexpr const char* kParentFolder = "..";
+constexpr const char* kShareFolder = "share";
+constexpr const char* kDataFolder = "data";
 
 // The prefix an address must start with to be handed to the browser.
 constexpr const char* kBrowserScheme = "http://";
@@ -64,6 +70,31 @@ void ofSetDataRoot(std::string root) { pathState().dataRoot = std::move(root); }
 void ofUseDataFolder() { pathState().useDataFolder = true; }
 
 void ofBypassDataFolder() { pathState().useDataFolder = false; }
+
+std::string ofExecutableFolder() {
+  std::error_code failure;
+  const std::filesystem::path executable = std::filesystem::read_symlink(kExecutableLink, failure);
+  if (failure || executable.empty()) return std::string();
+  return executable.parent_path().string();
+}
+
+std::string ofInstalledDataRoot(const std::string& executableFolder, const std::string& program) {
+  if (executableFolder.empty()) return std::string();
+  const std::filesystem::path root =
+      std::filesystem::path(executableFolder) / kParentFolder / kShareFolder / program / kDataFolder;
+  std::string text = root.lexically_normal().string();
+  if (text.back() != kSeparator) text += kSeparator;
+  return text;
+}
+
+bool ofFallBackToDataRoot(const std::string& fallback) {
+  PathState& state = pathState();
+  std::error_code failure;
+  if (fallback.empty() || std::filesystem::is_directory(state.dataRoot, failure)) return false;
+  if (!std::filesystem::is_directory(fallback, failure)) return false;
+  state.dataRoot = fallback;
+  return true;
+}
 
 void ofLaunchBrowser(std::string address) {
   if (!startsWith(address, kBrowserScheme)) {

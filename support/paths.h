@@ -1,4 +1,5 @@
-// File names resolved against the data folder, and opening a web address in the browser.
+// File names resolved against the data folder, finding the data folder of an installed
+// program, and opening a web address in the browser.
 #pragma once
 
 #include <string>
@@ -19,6 +20,19 @@ void ofSetDataRoot(std::string root);
 // Switches the data root on (the default) or off for ofDataPath.
 void ofUseDataFolder();
 void ofBypassDataFolder();
+
+// Folder of the running executable (from /proc/self/exe, symbolic links resolved), or
+// empty when it cannot be read.
+std::string ofExecutableFolder();
+
+// Data root of a program installed as <prefix>/bin/<program>: "<prefix>/share/<program>/data/"
+// for the executable folder <prefix>/bin. Empty for an empty folder.
+std::string ofInstalledDataRoot(const std::string& executableFolder, const std::string& program);
+
+// Chosen once at start: the data root stays as it is when the working directory holds
+// the folder it names; otherwise `fallback` becomes the root when it is a folder. True
+// when the root was changed.
+bool ofFallBackToDataRoot(const std::string& fallback);
 
 // Opens an "http://" address with the desktop's default handler (xdg-open), without
 // waiting for it. Any other address ("https://" included) logs the warning

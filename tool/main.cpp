@@ -1,14 +1,33 @@
-// Entry point of the pin panel tool: opens the window and runs the panel until it is closed.
+// Entry point of the pin panel tool: reads the command line, then opens the window and
+// runs the panel until it is closed.
 #include <cstdio>
+#include <cstdlib>
 
 #include "runtime/app_runner.h"
 #include "runtime/glut_window.h"
+#include "support/paths.h"
+#include "tool/command_line.h"
 #include "tool/pin_panel.h"
 
-int main() {
+namespace {
+
+constexpr const char* kProgram = "pinpanel";  // names the installed share folder
+
+}  // namespace
+
+int main(int argc, char** argv) {
   // Click reports and the device listing are read by people and programs as they happen:
   // flush standard output at every line break, also when it is a pipe.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
+  const panel::CommandLine commandLine = panel::parseCommandLine(argc, argv);
+  // --port binds the board for this run, as COM19=DEVICE in the environment would.
+  if (!commandLine.port.empty())
+    setenv(panel::boardBindingName().c_str(), commandLine.port.c_str(), 1);
+  if (commandLine.action != panel::Action::run) return panel::runCommand(commandLine);
+
+  // Started away from the data folder, an installed tool finds its own.
+  ofFallBackToDataRoot(ofInstalledDataRoot(ofExecutableFolder(), kProgram));
 
   ofAppGlutWindow window;
   ofSetupWindow(&window, panel::kWindowWidth, panel::kWindowHeight, WINDOW_MODE_WINDOWED);

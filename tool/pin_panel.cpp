@@ -9,6 +9,8 @@
 #include "graphics/screen.h"
 #include "graphics/style.h"
 #include "runtime/app_runner.h"
+#include "support/log.h"
+#include "support/paths.h"
 #include "support/text.h"
 
 namespace {
@@ -17,14 +19,20 @@ void setDrawColor(const panel::Rgb& c) { ofSetDrawColor(c.r, c.g, c.b); }
 
 }  // namespace
 
-// Pacing, background, assets and the board connection. No result is looked at: a failure
-// shows as a missing picture, missing text or a board that never becomes ready.
+// Pacing, background, assets and the board connection. A picture or font that does not
+// load is named once, with the path tried; otherwise a failure shows as a missing
+// picture, missing text or a board that never becomes ready.
 void testApp::prepare() {
   ofUseVerticalSync(true);
   ofSetTargetFrameRate(panel::kFrameRate);
   ofSetBackgroundColor(panel::kBackground.r, panel::kBackground.g, panel::kBackground.b);
-  boardPicture.load(panel::kPictureFile);
+  if (!boardPicture.load(panel::kPictureFile))
+    ofLogMessage(LOG_LEVEL_WARNING, "pinpanel: could not load the board picture %s",
+                 ofDataPath(panel::kPictureFile, true).c_str());
   labelFont.loadFont(panel::kFontFile, panel::kFontSize);
+  if (!labelFont.isLoaded())
+    ofLogMessage(LOG_LEVEL_WARNING, "pinpanel: could not load the font %s",
+                 ofDataPath(panel::kFontFile, true).c_str());
   board.connect(panel::kSerialDevice, panel::kBaudRate);
 
   pinsConfigured = false;

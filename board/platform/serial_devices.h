@@ -6,10 +6,17 @@
 //  - otherwise it takes the lowest COM number not bound in the environment and not yet
 //    given out, in device-path order (ttyACM0 before ttyACM1 before ttyACM10).
 // "COMn" and "\\.\COMn" open through this table; every other name is a path.
+//
+// Only terminals that can be a serial line are boards: serial drivers and pseudo-terminal
+// slaves (how boards are simulated), never the pseudo-terminal multiplexer, /dev/tty, the
+// system console, a virtual console or the program's own terminal. Names and values that
+// reach the console are printed with their control characters escaped.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "board/platform/serial_platform.h"
 
 namespace serial_platform {
 
@@ -22,24 +29,72 @@ struct PresentDevice {
   std::string path;         // /dev/ttyACM0
   std::string description;  // USB product (or manufacturer), or a generic kind
   int comNumber = 0;        // n of COMn
+  // From the USB device above the tty and from /dev/serial/by-id; empty when unknown.
+  std::string byIdPath;      // /dev/serial/by-id/usb-..., the name that stays the same
+  std::string usbVendorId;   // 2341
+  std::string usbProductId;  // 0043
+  std::string manufacturer;
+  std::string product;
 };
 
+// Where the device table is read from; tests point these at a tree of their own.
+// The stable names are the links in <dev>/serial/by-id.
 struct DeviceRoots {
   std::string sysClassTty = "/sys/class/tty";
   std::string dev = "/dev";
 };
 
+// A character device's number.
+struct DeviceNumber {
+  unsigned int major = 0;
+  unsigned int minor = 0;
+  bool operator==(const DeviceNumber& o) const { return major == o.major && minor == o.minor; }
+};
+
 // COMn=path pairs from the process environment, ordered by number; empty values skipped.
 std::vector<ComBinding> comBindingsFromEnvironment();
 
-// The devices present under the roots, plus bound devices that exist but are not listed
-// in sysfs (such as pseudo-terminals), each with its COM number, in device-path order.
+// The devices present under the roots, plus bound devices that are not listed in sysfs
+// but are terminals that can be a serial line (pseudo-terminal slaves, say), each with its
+// COM number, in device-path order.
 std::vector<PresentDevice> scanPresentDevices(const DeviceRoots& roots,
                                               const std::vector<ComBinding>& bindings);
 
 // "Arduino Uno on /dev/ttyACM0 (COM3)"; a "COM" in the description is written "Com", so
-// that the first "COM" of the name starts the device's own COM name.
+// that the first "COM" of the name starts the device's own COM name. Control characters
+// are escaped.
 std::string friendlyName(const PresentDevice& device);
+
+// One line of a full device listing, tab-separated, "-" for what is unknown:
+// COM3, path, by-id name, vendor:product id, manufacturer, product. Control characters
+// are escaped.
+std::string listingLine(const PresentDevice& device);
+
+// The text with control characters written as escapes (\n, \r, \t, \x1b...), so that a
+// value from outside cannot break or forge a console line.
+std::string printable(const std::string& text);
+
+// The terminals this process must never take for a board: its controlling terminal and
+// the terminals on its standard input, output and error.
+std::vector<DeviceNumber> ownTerminals();
+
+// What keeps a terminal from being a serial line ("the system console", "this program's
+// own terminal"...), or empty when it can be one. `own` comes from ownTerminals().
+std::string notASerialLine(DeviceNumber device, const std::vector<DeviceNumber>& own);
+
+// Describes a device that did not open.
+struct FailedOpen {
+  OpenFailure failure = OpenFailure::none;
+  std::string path;    // the device path tried; empty for an unbound COM name
+  int comNumber = 0;   // n when the name was COMn, else 0
+  bool bound = false;  // the path is the environment's binding for COMn
+  std::string detail;  // notASerialLine: what the terminal is; otherError: the system's text
+};
+
+// The advice line logged after a failed open: the reason and the mend. For a device that
+// is missing it names the devices present (USB boards first) as names to try.
+std::string openFailureHint(const FailedOpen& failed, const DeviceRoots& roots,
+                            const std::vector<ComBinding>& bindings);
 
 // Recognises "COMn" and "\\.\COMn" (letters in any case); sets number to n.
 bool parseComName(const std::string& name, int& number);

@@ -1,17 +1,22 @@
-// Serial device table on Linux: present devices from sysfs, descriptions from the USB
-// device above them, COM names from the environment or handed out in path order.
+// Serial device table on Linux: present devices from sysfs, descriptions and USB ids from
+// the USB device above them, stable names from /dev/serial/by-id, COM names from the
+// environment or handed out in path order; which terminals can be serial lines; the advice
+// given when a device does not open.
 #include "board/platform/serial_devices.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 extern char** environ;
 
@@ -42,6 +47,38 @@ constexpr KindName kKindNames[] = {
 constexpr const char* kUartDescription = "Serial port";
 constexpr const char* kBoundDescription = "Serial device";
 
+constexpr const char* kById = "/serial/by-id";  // below the dev root
+constexpr const char* kUnknownField = "-";       // a listing field with nothing known
+constexpr const char* kProcessStat = "/proc/self/stat";
+constexpr int kStandardStreams = 3;              // standard input, output and error
+
+// Terminals that are never a serial line, by device number.
+struct RefusedTerminal {
+  unsigned int major;
+  unsigned int firstMinor;
+  unsigned int lastMinor;
+  const char* what;
+};
+constexpr RefusedTerminal kRefusedTerminals[] = {
+    {5, 0, 0, "the alias of the controlling terminal"},  // /dev/tty
+    {5, 1, 1, "the system console"},                     // /dev/console
+    {5, 2, 2, "the pseudo-terminal multiplexer"},        // /dev/ptmx
+    {4, 0, 63, "a virtual console"},                     // /dev/tty0../dev/tty63
+};
+constexpr const char* kOwnTerminal = "this program's own terminal";
+// Pseudo-terminal slaves (/dev/pts/N) have no sysfs entry; their majors are fixed.
+constexpr unsigned int kPtySlaveFirstMajor = 136;
+constexpr unsigned int kPtySlaveLastMajor = 143;
+
+// Advice after a failed open.
+constexpr const char* kHintPrefix = "ofSerial: ";
+constexpr const char* kExampleDevice = "/dev/ttyACM0";
+constexpr size_t kMostSuggestions = 4;  // keeps the advice to one readable line
+constexpr const char* kPermissionMend =
+    "add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again";
+constexpr const char* kBusyMend = "in use by another program; close serial monitors";
+constexpr const char* kOnlySerial = "only serial devices are opened";
+
 bool startsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
@@ -59,9 +96,13 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool isCharacterDevice(const std::string& path) {
+DeviceNumber numberOf(dev_t device) { return {::major(device), ::minor(device)}; }
+
+bool characterDevice(const std::string& path, DeviceNumber& number) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  number = numberOf(st.st_rdev);
+  return true;
 }
 
 std::string realPath(const std::string& path) {
@@ -95,6 +136,53 @@ std::string describe(const std::string& ttyName, const std::string& deviceDir) {
   return kUartDescription;
 }
 
+// Ids and strings of the USB device above a tty: the first directory up that has an idVendor.
+void readUsbDevice(const std::string& deviceDir, PresentDevice& device) {
+  std::string dir = realPath(deviceDir);
+  for (int level = 0; level < kUsbParentLevels && !dir.empty(); ++level, dir = parentDir(dir)) {
+    const std::string vendor = readFirstLine(dir + "/idVendor");
+    if (vendor.empty()) continue;
+    device.usbVendorId = vendor;
+    device.usbProductId = readFirstLine(dir + "/idProduct");
+    device.manufacturer = readFirstLine(dir + "/manufacturer");
+    device.product = readFirstLine(dir + "/product");
+    return;
+  }
+}
+
+// The first by-id link, in name order, that leads to the device node.
+std::string byIdLink(const DeviceRoots& roots, const std::string& resolved) {
+  const std::string folder = roots.dev + kById;
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names)
+    if (realPath(folder + "/" + name) == resolved) return folder + "/" + name;
+  return std::string();
+}
+
+// A terminal by number: a pseudo-terminal slave, or a tty that sysfs lists.
+bool isTerminalNumber(DeviceNumber number, const DeviceRoots& roots) {
+  if (number.major >= kPtySlaveFirstMajor && number.major <= kPtySlaveLastMajor) return true;
+  const std::string wanted = std::to_string(number.major) + ":" + std::to_string(number.minor);
+  bool found = false;
+  if (DIR* dir = ::opendir(roots.sysClassTty.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      if (readFirstLine(roots.sysClassTty + "/" + entry->d_name + "/dev") == wanted) {
+        found = true;
+        break;
+      }
+    }
+    ::closedir(dir);
+  }
+  return found;
+}
+
 // A tty is a real serial device when sysfs links it to a device, and for UARTs when a
 // port type was detected behind it.
 bool hasHardware(const std::string& ttyDir) {
@@ -108,7 +196,9 @@ struct Found {
   std::string resolved;  // real path of the device node
 };
 
-std::vector<Found> scanSysfs(const DeviceRoots& roots) {
+// The program's own terminal is left out even when it is a real serial line (started
+// from a serial console): it is never a board.
+std::vector<Found> scanSysfs(const DeviceRoots& roots, const std::vector<DeviceNumber>& own) {
   std::vector<Found> found;
   DIR* dir = ::opendir(roots.sysClassTty.c_str());
   if (dir == nullptr) return found;
@@ -118,14 +208,38 @@ std::vector<Found> scanSysfs(const DeviceRoots& roots) {
     const std::string ttyDir = roots.sysClassTty + "/" + name;
     const std::string node = roots.dev + "/" + name;
     if (!hasHardware(ttyDir) || !exists(node)) continue;
+    DeviceNumber number;
+    if (characterDevice(node, number) && std::find(own.begin(), own.end(), number) != own.end())
+      continue;
     Found f;
     f.device.path = node;
     f.device.description = describe(name, ttyDir + "/device");
+    readUsbDevice(ttyDir + "/device", f.device);
     f.resolved = realPath(node);
+    f.device.byIdPath = byIdLink(roots, f.resolved);
     found.push_back(f);
   }
   ::closedir(dir);
   return found;
+}
+
+// "COM19=/dev/ttyACM0 (Arduino Uno)" for a COM name, "/dev/ttyACM0 (Arduino Uno)" for a
+// path: up to kMostSuggestions present devices, USB boards first, joined with "or".
+std::string suggestions(int comNumber, const DeviceRoots& roots,
+                        const std::vector<ComBinding>& bindings) {
+  std::vector<PresentDevice> present = scanPresentDevices(roots, bindings);
+  std::stable_sort(present.begin(), present.end(), [](const PresentDevice& a, const PresentDevice& b) {
+    return !a.usbVendorId.empty() && b.usbVendorId.empty();
+  });
+  const std::string binding = comNumber > 0 ? kComPrefix + std::to_string(comNumber) + "=" : "";
+  std::string text;
+  const size_t shown = std::min(present.size(), kMostSuggestions);
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += i + 1 == shown ? " or " : ", ";
+    text += binding + printable(present[i].path) + " (" + printable(present[i].description) + ")";
+  }
+  if (present.size() > shown) text += " (" + std::to_string(present.size() - shown) + " more present)";
+  return text;
 }
 
 }  // namespace
@@ -174,7 +288,8 @@ std::vector<ComBinding> comBindingsFromEnvironment() {
 
 std::vector<PresentDevice> scanPresentDevices(const DeviceRoots& roots,
                                               const std::vector<ComBinding>& bindings) {
-  std::vector<Found> found = scanSysfs(roots);
+  const std::vector<DeviceNumber> own = ownTerminals();
+  std::vector<Found> found = scanSysfs(roots, own);
   std::set<int> taken;
   for (const ComBinding& b : bindings) taken.insert(b.number);
 
@@ -189,9 +304,14 @@ std::vector<PresentDevice> scanPresentDevices(const DeviceRoots& roots,
       if (it->device.comNumber == 0) it->device.comNumber = b.number;
       continue;
     }
-    if (!isCharacterDevice(resolved)) continue;
+    DeviceNumber number;
+    if (!characterDevice(resolved, number) || !isTerminalNumber(number, roots) ||
+        !notASerialLine(number, own).empty())
+      continue;
     Found extra;
-    extra.device = {b.path, kBoundDescription, b.number};
+    extra.device.path = b.path;
+    extra.device.description = kBoundDescription;
+    extra.device.comNumber = b.number;
     extra.resolved = resolved;
     found.push_back(extra);
   }
@@ -220,8 +340,106 @@ std::string friendlyName(const PresentDevice& device) {
   for (size_t at = description.find(kComPrefix); at != std::string::npos;
        at = description.find(kComPrefix, at))
     description.replace(at, std::char_traits<char>::length(kComPrefix), kComInDescription);
-  return description + " on " + device.path + " (" + kComPrefix +
+  return printable(description) + " on " + printable(device.path) + " (" + kComPrefix +
          std::to_string(device.comNumber) + ")";
+}
+
+std::string listingLine(const PresentDevice& device) {
+  auto field = [](const std::string& text) { return text.empty() ? kUnknownField : printable(text); };
+  const std::string usbId = device.usbVendorId.empty()
+                                ? std::string()
+                                : device.usbVendorId + ":" + device.usbProductId;
+  return kComPrefix + std::to_string(device.comNumber) + "\t" + field(device.path) + "\t" +
+         field(device.byIdPath) + "\t" + field(usbId) + "\t" + field(device.manufacturer) +
+         "\t" + field(device.product);
+}
+
+std::string printable(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+std::vector<DeviceNumber> ownTerminals() {
+  std::vector<DeviceNumber> own;
+  // The controlling terminal is field 7 of the process's stat line; the command name
+  // before it sits in parentheses and may hold blanks and parentheses itself.
+  std::ifstream in(kProcessStat);
+  std::string line;
+  std::getline(in, line);
+  const size_t commandEnd = line.rfind(')');
+  if (commandEnd != std::string::npos) {
+    std::istringstream fields(line.substr(commandEnd + 1));
+    std::string state;
+    long long parent = 0, group = 0, session = 0, terminal = 0;
+    if (fields >> state >> parent >> group >> session >> terminal && terminal != 0)
+      own.push_back(numberOf(static_cast<dev_t>(static_cast<unsigned int>(terminal))));
+  }
+  for (int fd = 0; fd < kStandardStreams; ++fd) {
+    struct stat st {};
+    if (::isatty(fd) && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) own.push_back(numberOf(st.st_rdev));
+  }
+  return own;
+}
+
+std::string notASerialLine(DeviceNumber device, const std::vector<DeviceNumber>& own) {
+  for (const RefusedTerminal& r : kRefusedTerminals)
+    if (device.major == r.major && device.minor >= r.firstMinor && device.minor <= r.lastMinor)
+      return r.what;
+  if (std::find(own.begin(), own.end(), device) != own.end()) return kOwnTerminal;
+  return std::string();
+}
+
+std::string openFailureHint(const FailedOpen& failed, const DeviceRoots& roots,
+                            const std::vector<ComBinding>& bindings) {
+  const std::string com = kComPrefix + std::to_string(failed.comNumber);
+  const std::string path = printable(failed.path);
+  const std::string prefix = kHintPrefix;
+  switch (failed.failure) {
+    case OpenFailure::none:
+      return std::string();
+    case OpenFailure::unbound: {
+      const std::string tries = suggestions(failed.comNumber, roots, bindings);
+      if (tries.empty())
+        return prefix + com + " has no device and no serial device is present; connect the " +
+               "board and bind it in the environment, e.g. " + com + "=" + kExampleDevice;
+      return prefix + com + " has no device; bind one in the environment, e.g. " + tries;
+    }
+    case OpenFailure::notFound: {
+      const std::string missing = failed.bound && failed.comNumber > 0
+                                      ? com + " is bound to " + path + ", which does not exist"
+                                      : path + " does not exist";
+      const std::string tries = suggestions(failed.comNumber, roots, bindings);
+      return prefix + missing + (tries.empty() ? "; no serial device is present" : "; try " + tries);
+    }
+    case OpenFailure::permissionDenied:
+      return prefix + "permission denied for " + path + "; " + kPermissionMend;
+    case OpenFailure::busy:
+      return prefix + path + " is " + kBusyMend;
+    case OpenFailure::notATerminal:
+      return prefix + path + " is not a terminal; " + kOnlySerial;
+    case OpenFailure::notASerialLine:
+      return prefix + path + " is " + failed.detail + ", not a serial line; " + kOnlySerial;
+    case OpenFailure::otherError:
+      return prefix + "cannot open " + path + ": " + failed.detail;
+  }
+  return std::string();
 }
 
 bool parseComName(const std::string& name, int& number) {

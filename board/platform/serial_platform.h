@@ -12,9 +12,23 @@ namespace serial_platform {
 using Handle = int;
 constexpr Handle kInvalidHandle = -1;
 
+// Why a device did not open.
+enum class OpenFailure {
+  none,
+  unbound,           // a COM name with no device behind it
+  notFound,          // no such device
+  permissionDenied,  // the user may not open the device
+  busy,              // another program holds it (our lock or its exclusive mode)
+  notATerminal,      // a file or device that is no terminal
+  notASerialLine,    // a terminal that cannot be a serial line (console, own terminal...)
+  otherError,
+};
+
 struct OpenResult {
   Handle handle = kInvalidHandle;
-  // When the open failed: advice for the user (such as how to bind a device name), or empty.
+  OpenFailure failure = OpenFailure::none;
+  std::string path;  // the device path tried; empty when the name led to none
+  // When the open failed: one line of advice for the user (the reason and the mend), or empty.
   std::string hint;
 };
 

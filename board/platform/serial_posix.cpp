@@ -1,16 +1,22 @@
 // POSIX serial backend: termios line settings, an exclusive open (TIOCEXCL plus an
 // advisory lock, since TIOCEXCL does not stop root), non-blocking reads, FIONREAD counts.
 // The line settings found at open are kept per handle and put back at close.
+// Only terminals that can be a serial line are opened, and none that another program
+// holds exclusively; a failed open says why, with the mend.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
+#include <set>
 
 #include "board/platform/serial_devices.h"
 #include "board/platform/serial_platform.h"
@@ -51,19 +57,85 @@ bool speedCode(int baud, speed_t& code) {
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
-std::string comHint(int number, const ComResolution& found, int error) {
-  const std::string com = "COM" + std::to_string(number);
-  if (found.path.empty())
-    return "ofSerial: " + com + " has no device; bind one in the environment, e.g. " + com +
-           "=/dev/ttyACM0";
-  if (found.bound && error == ENOENT)
-    return "ofSerial: " + com + " is bound to " + found.path + ", which does not exist";
-  return std::string();
+// What an error of stat() or open() means for the user.
+OpenFailure failureOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENODEV:
+    case ENXIO:
+      return OpenFailure::notFound;
+    case EACCES:
+    case EPERM:
+      return OpenFailure::permissionDenied;
+    case EBUSY:  // another program's TIOCEXCL, for openers other than root
+      return OpenFailure::busy;
+    default:
+      return OpenFailure::otherError;
+  }
+}
+
+Handle failWith(FailedOpen& failed, int error) {
+  failed.failure = failureOf(error);
+  if (failed.failure == OpenFailure::otherError) failed.detail = std::strerror(error);
+  return kInvalidHandle;
+}
+
+// True (with the reason recorded) when the device is a terminal that is no serial line.
+bool refusedLine(dev_t device, FailedOpen& failed) {
+  failed.detail = notASerialLine({::major(device), ::minor(device)}, ownTerminals());
+  if (failed.detail.empty()) return false;
+  failed.failure = OpenFailure::notASerialLine;
+  return true;
 }
 
 class PosixBackend : public Backend {
  private:
   std::map<Handle, termios> savedSettings;  // line settings found at open, per handle
+  std::set<Handle> exclusiveHandles;        // handles whose exclusive mode this port set
+
+  // Opens the device when it is a serial line that nobody holds; otherwise records why not.
+  Handle openSerialLine(FailedOpen& failed) {
+    const char* path = failed.path.c_str();
+    // Checked before opening: a FIFO would block, /dev/tty or the console must not be
+    // touched at all.
+    struct stat before {};
+    if (::stat(path, &before) != 0) return failWith(failed, errno);
+    if (!S_ISCHR(before.st_mode)) {
+      failed.failure = OpenFailure::notATerminal;
+      return kInvalidHandle;
+    }
+    if (refusedLine(before.st_rdev, failed)) return kInvalidHandle;
+
+    const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failWith(failed, errno);
+    // Checked again on what was opened, in case the name changed hands meanwhile. Only
+    // terminals are serial ports: a stray name must not be written into.
+    struct stat opened {};
+    termios foundSettings{};
+    if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || !::isatty(fd) ||
+        ::tcgetattr(fd, &foundSettings) != 0) {
+      ::close(fd);
+      failed.failure = OpenFailure::notATerminal;
+      return kInvalidHandle;
+    }
+    if (refusedLine(opened.st_rdev, failed)) {
+      ::close(fd);
+      return kInvalidHandle;
+    }
+    // Root passes another program's TIOCEXCL, so it is read and respected; our own
+    // lock keeps out a second opener of this program.
+    int exclusive = 0;
+    if ((::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      failed.failure = OpenFailure::busy;
+      return kInvalidHandle;
+    }
+    if (::ioctl(fd, TIOCEXCL) == 0) exclusiveHandles.insert(fd);
+    savedSettings[fd] = foundSettings;
+    return fd;
+  }
 
  public:
   bool listDevices(std::vector<std::string>& friendlyNames) override {
@@ -76,33 +148,26 @@ class PosixBackend : public Backend {
   }
 
   OpenResult open(const std::string& name) override {
+    const DeviceRoots roots;
+    const std::vector<ComBinding> bindings = comBindingsFromEnvironment();
+    FailedOpen failed;
+    failed.path = name;
+    const bool comName = parseComName(name, failed.comNumber);
+    if (comName) {
+      const ComResolution found = resolveComName(failed.comNumber, roots, bindings);
+      failed.path = found.path;
+      failed.bound = found.bound;
+    }
     OpenResult result;
-    std::string path = name;
-    int com = 0;
-    ComResolution found;
-    if (parseComName(name, com)) {
-      found = resolveComName(com, DeviceRoots(), comBindingsFromEnvironment());
-      if (found.path.empty()) {
-        result.hint = comHint(com, found, 0);
-        return result;
-      }
-      path = found.path;
+    result.path = failed.path;
+    if (comName && failed.path.empty())
+      failed.failure = OpenFailure::unbound;
+    else
+      result.handle = openSerialLine(failed);
+    if (result.handle == kInvalidHandle) {
+      result.failure = failed.failure;
+      result.hint = openFailureHint(failed, roots, bindings);
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      if (com != 0) result.hint = comHint(com, found, errno);
-      return result;
-    }
-    // Only terminals are serial ports: a stray name must not write into a file.
-    termios found_settings{};
-    if (!::isatty(fd) || ::tcgetattr(fd, &found_settings) != 0 ||
-        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      return result;
-    }
-    ::ioctl(fd, TIOCEXCL);
-    savedSettings[fd] = found_settings;
-    result.handle = fd;
     return result;
   }
 
@@ -172,7 +237,8 @@ class PosixBackend : public Backend {
       ::tcsetattr(handle, TCSANOW, &saved->second);
       savedSettings.erase(saved);
     }
-    ::ioctl(handle, TIOCNXCL);
+    // TIOCNXCL clears the mode for every holder: only when this port set it.
+    if (exclusiveHandles.erase(handle) != 0) ::ioctl(handle, TIOCNXCL);
     ::flock(handle, LOCK_UN);
     ::close(handle);
   }

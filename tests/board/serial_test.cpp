@@ -3,10 +3,13 @@
 #include "board/serial.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +32,20 @@ std::string captured(const std::function<void()>& action) {
 }
 
 constexpr const char* kNotInited = "OF_ERROR: ofSerial: serial not inited\n";
+constexpr const char* kUnableToOpen = "OF_ERROR: ofSerial: unable to open port\n";
+
+// The text as an extended regular expression that matches it literally.
+std::string literally(const std::string& text) {
+  std::string pattern;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+// In a death-test child: log lines go to standard error, where the parent matches them.
+void logToStandardError() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 
 // --- Over the fake backend ---
 
@@ -281,9 +298,76 @@ TEST_F(PtySerial, SecondOpenerIsRefused) {
   ofSerial first, second;
   ASSERT_TRUE(first.openPort(path, 57600));
   EXPECT_EQ(captured([&] { EXPECT_FALSE(second.openPort(path, 57600)); }),
-            "OF_ERROR: ofSerial: unable to open port\n");
+            std::string(kUnableToOpen) + "OF_WARNING: ofSerial: " + path +
+                " is in use by another program; close serial monitors\n");
   first.closePort();
   EXPECT_TRUE(second.openPort(path, 57600));
+}
+
+int exclusiveMode(int fd) {
+  int exclusive = -1;
+  return ioctl(fd, TIOCGEXCL, &exclusive) == 0 ? exclusive : -1;
+}
+
+// Root passes another program's TIOCEXCL: the port reads it, refuses the terminal and
+// leaves that program's mode alone; its own mode it clears at close.
+TEST_F(PtySerial, AnotherProgramsExclusiveModeIsRespected) {
+  ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
+  {
+    ofSerial port;
+    EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort(path, 57600)); }),
+              std::string(kUnableToOpen) + "OF_WARNING: ofSerial: " + path +
+                  " is in use by another program; close serial monitors\n");
+  }
+  EXPECT_EQ(exclusiveMode(slave), 1) << "the other program's exclusive mode was cleared";
+  EXPECT_EQ(masterQueued(), 0);
+
+  ASSERT_EQ(ioctl(slave, TIOCNXCL), 0);
+  ofSerial port;
+  ASSERT_TRUE(port.openPort(path, 57600));
+  EXPECT_EQ(exclusiveMode(slave), 1);
+  port.closePort();
+  EXPECT_EQ(exclusiveMode(slave), 0);
+}
+
+// Opens the terminal as a user without access to it (nobody, when the test runs as root).
+void openWithoutPermission(const std::string& path) {
+  logToStandardError();
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+        setuid(nobody->pw_uid) != 0)
+      std::_Exit(3);
+  } else if (chmod(path.c_str(), 0) != 0) {
+    std::_Exit(3);
+  }
+  ofSerial port;
+  std::exit(port.openPort(path, 57600) ? 1 : 0);
+}
+
+TEST_F(PtySerial, PermissionDeniedSaysHowToJoinTheGroup) {
+  EXPECT_EXIT(openWithoutPermission(path), testing::ExitedWithCode(0),
+              "^" + literally(std::string(kUnableToOpen) + "OF_WARNING: ofSerial: permission denied for " +
+                              path + "; add your user to the dialout group (sudo usermod -aG "
+                              "dialout $USER) and log in again\n") + "$");
+}
+
+// Makes the terminal the process's controlling terminal, then tries it as a board.
+void openOwnTerminal(const std::string& path) {
+  logToStandardError();
+  if (setsid() < 0) std::_Exit(3);
+  const int fd = open(path.c_str(), O_RDWR);  // the first terminal a session leader opens
+  if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) std::_Exit(4);
+  ofSerial port;
+  std::exit(port.openPort(path, 57600) ? 1 : 0);
+}
+
+TEST_F(PtySerial, TheProgramsOwnTerminalIsRefused) {
+  EXPECT_EXIT(openOwnTerminal(path), testing::ExitedWithCode(0),
+              "^" + literally(std::string(kUnableToOpen) + "OF_WARNING: ofSerial: " + path +
+                              " is this program's own terminal, not a serial line; only serial "
+                              "devices are opened\n") + "$");
+  EXPECT_EQ(masterQueued(), 0);
 }
 
 TEST_F(PtySerial, SettingsFoundAtOpenAreRestoredAtClose) {
@@ -346,20 +430,25 @@ TEST_F(PtySerial, ComNamesOpenThroughTheEnvironment) {
   EXPECT_TRUE(listed);
 }
 
-TEST(SerialComNames, UnboundNamesSayHowToBindThem) {
+// The advice names the devices of this machine (exact texts: serial_devices_test).
+TEST(SerialComNames, UnboundAndMissingDevicesSayWhatToTry) {
   unsetenv("COM250");
-  ofSerial port;
-  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort("\\\\.\\COM250", 57600)); }),
-            "OF_ERROR: ofSerial: unable to open port\n"
-            "OF_WARNING: ofSerial: COM250 has no device; bind one in the environment, e.g. "
-            "COM250=/dev/ttyACM0\n");
   setenv("COM251", "/nonexistent/ttyACM9", 1);
-  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort("COM251", 57600)); }),
-            "OF_ERROR: ofSerial: unable to open port\n"
-            "OF_WARNING: ofSerial: COM251 is bound to /nonexistent/ttyACM9, which does not exist\n");
-  // Other names are paths: no hint.
-  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort("/nonexistent/ttyACM9", 57600)); }),
-            "OF_ERROR: ofSerial: unable to open port\n");
+  const struct {
+    const char* name;
+    const char* hintStart;
+  } cases[] = {
+      {"\\\\.\\COM250", "OF_WARNING: ofSerial: COM250 has no device"},
+      {"COM251", "OF_WARNING: ofSerial: COM251 is bound to /nonexistent/ttyACM9, which does not exist; "},
+      {"/nonexistent/ttyACM9", "OF_WARNING: ofSerial: /nonexistent/ttyACM9 does not exist; "},
+  };
+  for (const auto& c : cases) {
+    ofSerial port;
+    const std::string out = captured([&] { EXPECT_FALSE(port.openPort(c.name, 57600)); });
+    EXPECT_EQ(out.rfind(std::string(kUnableToOpen) + c.hintStart, 0), 0u) << out;
+    EXPECT_EQ(out.find('\n'), std::string(kUnableToOpen).size() - 1) << out;
+    EXPECT_EQ(out.find('\n', std::string(kUnableToOpen).size()), out.size() - 1) << "one line: " << out;
+  }
 }
 
 ofSerial* portClosedAtExit = nullptr;
@@ -381,14 +470,38 @@ TEST(SerialLifetime, PortsCanBeClosedFromAtExitHandlers) {
   EXPECT_EXIT(openPortThenExit(), testing::ExitedWithCode(0), "");
 }
 
-TEST(SerialComNames, FilesThatAreNotTerminalsAreRefused) {
-  char name[] = "/tmp/serial-test-XXXXXX";
-  const int fd = mkstemp(name);
+// Only terminals that can be serial lines are opened; the rest are not even written to.
+TEST(SerialComNames, DevicesThatAreNoSerialLineAreRefused) {
+  char file[] = "/tmp/serial-test-XXXXXX";
+  const int fd = mkstemp(file);
   ASSERT_GE(fd, 0);
   close(fd);
+  const std::string notTerminal = " is not a terminal; only serial devices are opened\n";
+  const std::string notLine = ", not a serial line; only serial devices are opened\n";
+  const struct {
+    std::string name;
+    std::string hint;
+  } cases[] = {
+      {file, file + notTerminal},
+      {"/dev/null", "/dev/null" + notTerminal},
+      {"/tmp", "/tmp" + notTerminal},
+      {"/dev/ptmx", "/dev/ptmx is the pseudo-terminal multiplexer" + notLine},
+      {"/dev/tty", "/dev/tty is the alias of the controlling terminal" + notLine},
+  };
+  setenv("COM19", "/dev/tty", 1);
+  for (const auto& c : cases) {
+    ofSerial port;
+    EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort(c.name, 57600)); }),
+              kUnableToOpen + ("OF_WARNING: ofSerial: " + c.hint));
+  }
   ofSerial port;
-  EXPECT_FALSE(port.openPort(name, 57600));
-  unlink(name);
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort("COM19", 57600)); }),
+            kUnableToOpen + ("OF_WARNING: ofSerial: /dev/tty is the alias of the controlling terminal" + notLine));
+  unsetenv("COM19");
+  struct stat st {};
+  ASSERT_EQ(stat(file, &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  unlink(file);
 }
 
 }  // namespace

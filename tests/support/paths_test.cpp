@@ -111,6 +111,49 @@ TEST_F(DataPathTest, UnreadableWorkingDirectoryLogsAndGivesTheRelativeName) {
   EXPECT_EQ(log.rfind("OF_WARNING: ofDataPath: cannot read the working directory", 0), 0u) << log;
 }
 
+TEST(InstalledDataRoot, LiesInTheShareFolderBesideTheExecutablesFolder) {
+  EXPECT_EQ(ofInstalledDataRoot("/usr/bin", "pinpanel"), "/usr/share/pinpanel/data/");
+  EXPECT_EQ(ofInstalledDataRoot("/opt/pp/bin/", "pinpanel"), "/opt/pp/share/pinpanel/data/");
+  EXPECT_EQ(ofInstalledDataRoot("", "pinpanel"), "");
+  // The folder of this very test executable.
+  const std::string folder = ofExecutableFolder();
+  EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "support_paths_test")) << folder;
+}
+
+// The working directory's data folder first; the installed one only when it is missing.
+TEST_F(DataPathTest, InstalledDataRootIsTheFallbackForAMissingDataFolder) {
+  const fs::path saved = fs::current_path();
+  std::string base = fs::temp_directory_path().string() + "/pathtest-XXXXXX";
+  ASSERT_NE(mkdtemp(base.data()), nullptr);
+  const fs::path prefix = fs::path(base) / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "pinpanel" / "data");
+  fs::create_directories(fs::path(base) / "with" / "data");
+  fs::create_directories(fs::path(base) / "without");
+  const std::string installed = ofInstalledDataRoot((prefix / "bin").string(), "pinpanel");
+  ASSERT_EQ(installed, (prefix / "share" / "pinpanel" / "data").string() + "/");
+
+  fs::current_path(fs::path(base) / "with");
+  const bool changedWith = ofFallBackToDataRoot(installed);
+  const std::string pathWith = ofDataPath("arduino.png");
+  fs::current_path(fs::path(base) / "without");
+  const bool changedMissing = ofFallBackToDataRoot(installed + "missing/");
+  const std::string pathMissing = ofDataPath("arduino.png");
+  const bool changedWithout = ofFallBackToDataRoot(installed);
+  const std::string pathWithout = ofDataPath("arduino.png");
+  const std::string absoluteWithout = ofDataPath("arduino.png", true);
+  fs::current_path(saved);
+  fs::remove_all(base);
+
+  EXPECT_FALSE(changedWith);
+  EXPECT_EQ(pathWith, "data/arduino.png");
+  EXPECT_FALSE(changedMissing);
+  EXPECT_EQ(pathMissing, "data/arduino.png");
+  EXPECT_TRUE(changedWithout);
+  EXPECT_EQ(pathWithout, installed + "arduino.png");
+  EXPECT_EQ(absoluteWithout, installed + "arduino.png");
+}
+
 // A stand-in for xdg-open, first on PATH, that records each call as one file holding its
 // argument count, its arguments separated by NUL bytes and whether descriptor
 // $PROBE_FD was inherited.

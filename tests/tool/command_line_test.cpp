@@ -1,0 +1,56 @@
+// The tool's options as parsed, in-process: which action wins and what --port binds.
+#include "tool/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using panel::Action;
+
+panel::CommandLine parse(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "pinpanel");
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return panel::parseCommandLine(static_cast<int>(arguments.size()), argv.data());
+}
+
+TEST(CommandLine, OptionsChooseTheActionAndTheBinding) {
+  const struct {
+    std::vector<std::string> arguments;
+    Action action;
+    std::string port;
+  } cases[] = {
+      {{}, Action::run, ""},
+      {{"--port", "/dev/ttyACM0"}, Action::run, "/dev/ttyACM0"},
+      {{"--port=/dev/ttyUSB1"}, Action::run, "/dev/ttyUSB1"},
+      {{"--list"}, Action::list, ""},
+      {{"--port", "/dev/pts/4", "--list"}, Action::list, "/dev/pts/4"},
+      {{"--list", "--version"}, Action::version, ""},
+      {{"--version", "--help", "--list"}, Action::help, ""},
+      {{"--por", "/dev/ttyACM1"}, Action::run, "/dev/ttyACM1"},  // getopt_long takes prefixes
+      {{"--bogus"}, Action::usageError, ""},
+      {{"--help", "--bogus"}, Action::usageError, ""},
+      {{"-h"}, Action::usageError, ""},
+      {{"--port"}, Action::usageError, ""},
+      {{"--port", ""}, Action::usageError, ""},
+      {{"--list=yes"}, Action::usageError, ""},
+      {{"/dev/ttyACM0"}, Action::usageError, ""},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    const panel::CommandLine parsed = parse(c.arguments);
+    EXPECT_EQ(parsed.action, c.action) << shown;
+    if (c.action != Action::usageError) {
+      EXPECT_EQ(parsed.port, c.port) << shown;
+    }
+  }
+}
+
+TEST(CommandLine, TheBoardIsBoundAsCom19) { EXPECT_EQ(panel::boardBindingName(), "COM19"); }
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The built tool started in other ways than from the repository: with options that end
+// without a window, with a board named by --port, from a folder without a data folder,
+// and installed under a prefix of its own (<prefix>/bin and <prefix>/share/pinpanel/data).
+#include <X11/keysym.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/common/sim_board.h"
+#include "tests/tool/tool_process.h"
+#include "tests/tool/x_client.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::SimBoard;
+using tooltest::Rgb;
+using tooltest::Screenshot;
+using tooltest::ToolProcess;
+using tooltest::XClient;
+
+constexpr int kStartTimeoutMs = 20000;  // a sanitizer build under load starts slowly
+constexpr int kExitTimeoutMs = 10000;
+constexpr const char* kNoDataFolder = "/nonexistent/data";  // the working directory's "data" leads nowhere
+const Rgb kBoardColour{27, 90, 60};  // the plain board at the picture's top left
+const Rgb kPinLow{0, 200, 0};
+
+// A prefix in a temporary folder holding a copy of the tool in bin/, with or without the
+// data folder in share/pinpanel/.
+class InstalledTool {
+ public:
+  explicit InstalledTool(bool withData) {
+    std::string pattern = fs::temp_directory_path().string() + "/pinpanel-prefix-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    prefix_ = pattern;
+    fs::create_directories(prefix_ / "bin");
+    fs::copy_file(PINPANEL_TOOL_PATH, prefix_ / "bin" / "pinpanel");
+    if (withData) {
+      fs::create_directories(prefix_ / "share" / "pinpanel");
+      fs::create_directory_symlink(PINPANEL_DATA_DIR, prefix_ / "share" / "pinpanel" / "data");
+    }
+  }
+  ~InstalledTool() {
+    std::error_code ignored;
+    if (!prefix_.empty()) fs::remove_all(prefix_, ignored);
+  }
+  std::string executable() const { return (prefix_ / "bin" / "pinpanel").string(); }
+
+ private:
+  fs::path prefix_;
+};
+
+class PinPanelStart : public ::testing::Test {
+ protected:
+  ToolProcess::Options options(const std::string& executable, const std::string& dataDir,
+                               std::optional<std::string> com19,
+                               std::vector<std::string> arguments) {
+    ToolProcess::Options o{executable, dataDir, com19, arguments};
+    if (*PINPANEL_TOOL_PRELOAD) o.environment.push_back(std::string("LD_PRELOAD=") + PINPANEL_TOOL_PRELOAD);
+    return o;
+  }
+
+  // Waits for the end of a run that opens no window; the exit status, or -1.
+  int exitStatus(ToolProcess& tool) {
+    int status = 0;
+    if (!tool.waitForExit(kExitTimeoutMs, &status) || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+  // Waits for the window's first frame; false when it never came.
+  bool firstFrame(XClient& x, bool withPicture) {
+    if (!x.waitForWindow(800, 600, kStartTimeoutMs)) return false;
+    for (int tries = 0; tries < 500; ++tries) {
+      const Screenshot shot = x.capture();
+      if (!shot.empty() && shot.at(537, 97) == kPinLow)
+        return withPicture == (shot.at(300, 40) == kBoardColour);
+      usleep(20000);
+    }
+    return false;
+  }
+
+  void escapeAndExpectCleanExit(XClient& x, ToolProcess& tool) {
+    x.typeKey(XK_Escape);
+    int status = -1;
+    ASSERT_TRUE(tool.waitForExit(kExitTimeoutMs, &status)) << "the tool did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tool.errorOutput();
+  }
+};
+
+// --help, --version and option errors end at once, without a window.
+TEST_F(PinPanelStart, OptionsThatEndWithoutAWindow) {
+  const std::string usage = "Usage: pinpanel [--port DEVICE] [--list] [--help] [--version]\n";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;       // standard output begins with this
+    std::string errorOutput;  // standard error holds this
+  } cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"--version"}, 0, "pinpanel " PINPANEL_VERSION "\n", ""},
+      {{"--bogus"}, 2, "", "unrecognized option '--bogus'"},
+      {{"--port"}, 2, "", "requires an argument"},
+      {{"extra"}, 2, "", "pinpanel: unexpected argument 'extra'"},
+  };
+  for (const auto& c : cases) {
+    ToolProcess tool(options(PINPANEL_TOOL_PATH, PINPANEL_DATA_DIR, std::nullopt, c.arguments));
+    ASSERT_TRUE(tool.started());
+    EXPECT_EQ(exitStatus(tool), c.status) << c.arguments[0];
+    const std::string out = tool.output(), err = tool.errorOutput();
+    if (c.output.empty()) {
+      EXPECT_EQ(out, "") << c.arguments[0];
+      EXPECT_NE(err.find(c.errorOutput), std::string::npos) << err;
+      EXPECT_NE(err.find(usage), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(out.rfind(c.output, 0), 0u) << out;
+      EXPECT_EQ(err, "") << c.arguments[0];
+    }
+  }
+  ToolProcess help(options(PINPANEL_TOOL_PATH, PINPANEL_DATA_DIR, std::nullopt, {"--help"}));
+  ASSERT_EQ(exitStatus(help), 0);
+  EXPECT_NE(help.output().find("Example: pinpanel --port /dev/ttyACM0"), std::string::npos);
+}
+
+// --list names the device --port binds, over the environment's binding, and opens nothing:
+// opening a board's port resets the board.
+TEST_F(PinPanelStart, ListShowsTheBoundDeviceWithoutOpeningIt) {
+  SimBoard board;
+  ASSERT_TRUE(board.ok());
+  ToolProcess tool(options(PINPANEL_TOOL_PATH, PINPANEL_DATA_DIR, std::string("/nonexistent/ttyACM9"),
+                           {"--port", board.devicePath(), "--list"}));
+  ASSERT_TRUE(tool.started());
+  ASSERT_EQ(exitStatus(tool), 0) << tool.errorOutput();
+  const std::string out = tool.output();
+  EXPECT_NE(out.find("COM19\t" + board.devicePath() + "\t-\t-\t-\t-\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("/nonexistent"), std::string::npos) << out;
+  board.poll();
+  EXPECT_FALSE(board.deviceOpened());
+}
+
+// From a folder without a data folder, the tool names the picture and the font it could
+// not load, once each, and says why the port it was given did not open.
+TEST_F(PinPanelStart, WithoutDataOrBoardTheConsoleSaysWhatIsMissing) {
+  InstalledTool installed(false);
+  ToolProcess tool(options(installed.executable(), kNoDataFolder, std::nullopt,
+                           {"--port", "/nonexistent/ttyACM9"}));
+  ASSERT_TRUE(tool.started());
+  XClient x;
+  ASSERT_TRUE(x.ok());
+  ASSERT_TRUE(firstFrame(x, false)) << tool.errorOutput();
+  usleep(300000);  // a few frames, whose font errors must not repeat the warnings
+  escapeAndExpectCleanExit(x, tool);
+
+  const std::string out = tool.output();
+  const std::string data = tool.workDir() + "/data/";
+  const std::string picture = "OF_WARNING: pinpanel: could not load the board picture " + data + "arduino.png\n";
+  const std::string font = "OF_WARNING: pinpanel: could not load the font " + data + "franklinGothic.otf\n";
+  for (const std::string& line : {picture, font}) {
+    const size_t at = out.find(line);
+    EXPECT_NE(at, std::string::npos) << line << "missing in:\n" << out;
+    EXPECT_EQ(out.find(line, at + 1), std::string::npos) << line << "printed twice";
+  }
+  EXPECT_NE(out.find("OF_ERROR: ofSerial: unable to open port\n"
+                     "OF_WARNING: ofSerial: COM19 is bound to /nonexistent/ttyACM9, which does not exist; "),
+            std::string::npos)
+      << out;
+}
+
+// Installed under a prefix and started elsewhere, the tool finds its data folder; --port
+// binds the board over the environment's COM19.
+TEST_F(PinPanelStart, InstalledToolStartedFromAnywhereShowsItsPicture) {
+  InstalledTool installed(true);
+  SimBoard board;
+  ASSERT_TRUE(board.ok());
+  board.start();
+  ToolProcess tool(options(installed.executable(), kNoDataFolder, std::string("/nonexistent/ttyACM9"),
+                           {"--port", board.devicePath()}));
+  ASSERT_TRUE(tool.started());
+  XClient x;
+  ASSERT_TRUE(x.ok());
+  ASSERT_TRUE(firstFrame(x, true)) << "no picture; output:\n" << tool.output() << tool.errorOutput();
+  EXPECT_TRUE(board.waitForDeviceOpened(2000)) << tool.output();
+  escapeAndExpectCleanExit(x, tool);
+  EXPECT_EQ(tool.output().find("OF_WARNING"), std::string::npos) << tool.output();
+  EXPECT_EQ(tool.output().find("OF_ERROR"), std::string::npos) << tool.output();
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Command-line options of the pin panel tool, and the actions that end without a window.
+#include "tool/command_line.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "board/platform/serial_devices.h"
+#include "tool/pin_panel.h"
+
+#ifndef PINPANEL_VERSION
+#error "PINPANEL_VERSION is set by the build (the project's version)"
+#endif
+
+namespace panel {
+
+namespace {
+
+constexpr const char* kProgram = "pinpanel";
+constexpr const char* kVersion = PINPANEL_VERSION;
+
+// Option ids of getopt_long; the short options are not offered.
+enum OptionId { kPortOption = 1, kListOption, kHelpOption, kVersionOption };
+const option kOptions[] = {
+    {"port", required_argument, nullptr, kPortOption},
+    {"list", no_argument, nullptr, kListOption},
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+void printUsage(std::FILE* to) {
+  const std::string com = boardBindingName();
+  std::fprintf(to,
+               "Usage: %s [--port DEVICE] [--list] [--help] [--version]\n"
+               "Shows a picture of the board; a click on a pin's square toggles that pin of\n"
+               "the Firmata board on the serial port %s (57600 baud).\n"
+               "\n"
+               "  --port DEVICE  bind %s to DEVICE for this run (overrides %s in the environment)\n"
+               "  --list         print the serial devices found, one per line, and exit:\n"
+               "                 COM name, device, /dev/serial/by-id name, USB vendor:product,\n"
+               "                 manufacturer, product (tab-separated, - when unknown)\n"
+               "  --help         print this help and exit\n"
+               "  --version      print the version and exit\n"
+               "\n"
+               "Example: %s --port /dev/ttyACM0   (the same as: %s=/dev/ttyACM0 %s)\n",
+               kProgram, com.c_str(), com.c_str(), com.c_str(), kProgram, com.c_str(), kProgram);
+}
+
+int listDevices() {
+  using namespace serial_platform;
+  const std::vector<PresentDevice> devices =
+      scanPresentDevices(DeviceRoots(), comBindingsFromEnvironment());
+  for (const PresentDevice& device : devices) std::printf("%s\n", listingLine(device).c_str());
+  if (devices.empty()) std::fprintf(stderr, "%s: no serial devices found\n", kProgram);
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, char** argv) {
+  CommandLine result;
+  bool list = false, help = false, version = false;
+  optind = 0;  // a full restart of getopt's scan, also when called more than once
+  for (;;) {
+    const int id = getopt_long(argc, argv, "", kOptions, nullptr);
+    if (id == -1) break;
+    switch (id) {
+      case kPortOption:
+        result.port = optarg;
+        if (result.port.empty()) {
+          std::fprintf(stderr, "%s: --port needs a device\n", kProgram);
+          result.action = Action::usageError;
+          return result;
+        }
+        break;
+      case kListOption:
+        list = true;
+        break;
+      case kHelpOption:
+        help = true;
+        break;
+      case kVersionOption:
+        version = true;
+        break;
+      default:  // getopt_long has said what it did not understand
+        result.action = Action::usageError;
+        return result;
+    }
+  }
+  if (optind < argc) {
+    std::fprintf(stderr, "%s: unexpected argument '%s'\n", kProgram,
+                 serial_platform::printable(argv[optind]).c_str());
+    result.action = Action::usageError;
+    return result;
+  }
+  if (help)
+    result.action = Action::help;
+  else if (version)
+    result.action = Action::version;
+  else if (list)
+    result.action = Action::list;
+  return result;
+}
+
+std::string boardBindingName() {
+  int number = 0;
+  serial_platform::parseComName(kSerialDevice, number);
+  return "COM" + std::to_string(number);
+}
+
+int runCommand(const CommandLine& commandLine) {
+  switch (commandLine.action) {
+    case Action::list:
+      return listDevices();
+    case Action::help:
+      printUsage(stdout);
+      return EXIT_SUCCESS;
+    case Action::version:
+      std::printf("%s %s\n", kProgram, kVersion);
+      return EXIT_SUCCESS;
+    case Action::usageError:
+      printUsage(stderr);
+      return kUsageStatus;
+    case Action::run:
+      break;
+  }
+  return EXIT_SUCCESS;
+}
+
+}  // namespace panel

@@ -1,0 +1,35 @@
+// The tool's command line: pinpanel [--port DEVICE] [--list] [--help] [--version].
+// Without options the tool runs as it always has: COM19 from the environment, the data
+// folder from the working directory.
+#pragma once
+
+#include <string>
+
+namespace panel {
+
+enum class Action {
+  run,         // open the window and drive the board
+  list,        // print the serial devices found and exit
+  help,        // print usage and exit
+  version,     // print the version and exit
+  usageError,  // print usage to standard error and exit with kUsageStatus
+};
+
+constexpr int kUsageStatus = 2;  // exit status for a command line that is not understood
+
+struct CommandLine {
+  Action action = Action::run;
+  std::string port;  // --port DEVICE: the device COM19 is bound to for this run; empty if none
+};
+
+// Reads the options with getopt_long (which reports an unknown option on standard error).
+// --help wins over --version, which wins over --list.
+CommandLine parseCommandLine(int argc, char** argv);
+
+// The environment variable that binds the panel's serial device: COM19.
+std::string boardBindingName();
+
+// Carries out --list, --help, --version or a usage error; returns the exit status.
+int runCommand(const CommandLine& commandLine);
+
+}  // namespace panel
