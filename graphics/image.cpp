@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "graphics/image_library.h"
-#include "runtime/app_runner.h"
 #include "support/log.h"
 #include "support/paths.h"
+#include "support/window_size.h"
 
 // ---- Constants ------------------------------------------------------------------------
 
@@ -288,7 +288,7 @@ void ofImage::setFromPixels(const unsigned char* source, int width, int height, 
 
 void ofImage::captureScreen(int x, int y, int width, int height) {
   if (!pixels_.hasData) allocate(width, height, IMAGE_RGB);
-  int screenHeight = ofWindowHeight();
+  int screenHeight = ofQueryWindowHeight();
   if (width != imageWidth_ || height != imageHeight_) resize(width, height);
   // A store that could not take the new size would be overrun by the read.
   if (!pixels_.hasData || pixels_.width != width || pixels_.height != height) return;

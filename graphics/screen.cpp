@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "graphics/style.h"
-#include "runtime/app_runner.h"
+#include "support/window_size.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ void ofSetAutoClear(bool on) { screenState.autoClear = on; }
 bool ofIsAutoClear() { return screenState.autoClear; }
 
 void ofSetupScreenProjection() {
-  const int w = ofWindowWidth();
-  const int h = ofWindowHeight();
+  const int w = ofQueryWindowWidth();
+  const int h = ofQueryWindowHeight();
   if (w <= 0 || h <= 0) {
     // No area: aspect and camera distance would be degenerate. Nothing can be drawn
     // anyway; keep the matrices and leave the mode where drawing code expects it.

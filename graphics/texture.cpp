@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "graphics/style.h"
-#include "runtime/app_runner.h"
 #include "support/log.h"
 #include "support/math.h"
+#include "support/window_size.h"
 
 // ---- Constants ------------------------------------------------------------------------
 
@@ -173,7 +173,7 @@ void ofTexture::uploadData(const void* data, int width, int height, uint32_t for
 }
 
 void ofTexture::copyFromScreen(int x, int y, int width, int height) {
-  int glY = ofWindowHeight() - y - height;
+  int glY = ofQueryWindowHeight() - y - height;
   // Set before the size check: a rejected copy still leaves the flag set.
   info_.flipVertically = true;
   if (width > info_.storageWidth || height > info_.storageHeight) {

@@ -6,10 +6,13 @@
 
 #include "audio/sound_system.h"
 #include "graphics/image_library.h"
+#include "graphics/screen_capture.h"
 #include "runtime/loop_events.h"
 #include "runtime/platform/swap_control.h"
 #include "support/clock.h"
 #include "support/random.h"
+#include "support/screenshot.h"
+#include "support/window_size.h"
 
 ofAppBaseWindow* ofCurrentWindow = nullptr;
 ofLoopEvents ofLoopEventSet;
@@ -25,6 +28,18 @@ struct RunnerState {
 RunnerState runner;
 
 void exitSequenceAtExit() { ofRunExitSequence(); }
+
+// The layers beneath the runtime reach the window through two narrow hooks. They are
+// installed during static initialisation, so they hold in every program that links the
+// runner, however its current window is set.
+ofPoint currentWindowSize() { return ofCurrentWindow ? ofCurrentWindow->windowSize() : ofPoint(); }
+
+bool installWindowHooks() {
+  ofInstallWindowSizeQuery(currentWindowSize);
+  ofInstallScreenImageWriter(ofSaveScreenImage);
+  return true;
+}
+[[maybe_unused]] const bool windowHooksInstalled = installWindowHooks();
 }  // namespace
 
 void ofSetupWindow(ofAppBaseWindow* window, int width, int height, int windowMode) {

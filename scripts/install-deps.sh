@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run and test.
-# The one package list shared by the run command, the test command and CI.
+# Installs the Debian packages the project needs: the one package list shared by the run
+# command, the test command and CI, in two groups.
+#   scripts/install-deps.sh          both groups (tests, benchmarks, fuzzing, CI)
+#   scripts/install-deps.sh --run    building and running the tool and the examples only
 set -euo pipefail
 
-PACKAGES=(
-  # build tools
-  build-essential cmake pkg-config clang
-  # runtime libraries
-  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libglew-dev libx11-dev libxtst-dev
+# Building and running: compilers and CMake (build-essential brings dpkg-dev, whose
+# dpkg-shlibdeps works out the Debian package's dependencies), the libraries, Mesa's drivers.
+BUILD_AND_RUN=(
+  build-essential cmake pkg-config
+  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libglew-dev libx11-dev
   libfreetype-dev libfreeimage-dev libpoco-dev
   libsdl2-dev libsndfile1-dev libkissfft-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
+)
+# What tests, benchmarks and fuzzing add: GoogleTest and Google Benchmark, glm for the
+# noise benchmark, a private X server and X tools, ImageMagick for the screenshots, the
+# test fonts, clang with its fuzzer runtime.
+TEST_BENCH_FUZZ=(
+  libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libxtst-dev
   xvfb xauth xdotool x11-utils imagemagick python3
   fonts-cabin fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
+
+PACKAGES=("${BUILD_AND_RUN[@]}")
+case "${1:-}" in
+  --run) ;;
+  "") PACKAGES+=("${TEST_BENCH_FUZZ[@]}") ;;
+  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/app_runner.h"
 #include "support/log.h"
 #include "support/random.h"
+#include "support/window_size.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ float ofRandomSignedUnit() { return static_cast<float>(ofRandomRaw() / kRandomRa
 float ofRandomUnit() { return static_cast<float>(ofRandomRaw() / kRandomRange); }
 
 float ofRandomInWidth() {
-  return ofRandomBetween(0.0f, ofCurrentWindow ? static_cast<float>(ofWindowWidth()) : 0.0f);
+  return ofRandomBetween(0.0f, static_cast<float>(ofQueryWindowWidth()));
 }
 
 float ofRandomInHeight() {
-  return ofRandomBetween(0.0f, ofCurrentWindow ? static_cast<float>(ofWindowHeight()) : 0.0f);
+  return ofRandomBetween(0.0f, static_cast<float>(ofQueryWindowHeight()));
 }
 
 float ofNormalizeInRange(float value, float min, float max) {

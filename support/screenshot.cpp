@@ -1,31 +1,29 @@
-// Screenshots through a temporary image: allocate at the window's size, read the window's
-// pixels, save under the given name.
+// Screenshots: the window's size from the installed query, the pixels read and saved by the
+// installed writer, and the running number of numbered screenshots.
 #include "support/screenshot.h"
 
 #include <cstdint>
 
-#include "graphics/image.h"
-#include "runtime/app_runner.h"
 #include "support/text.h"
+#include "support/window_size.h"
 
 namespace {
 
 constexpr const char* kNumberedExtension = ".png";
 
 struct ScreenshotState {
-  int32_t counter = 0;  // number of the next numbered screenshot
+  int32_t counter = 0;                  // number of the next numbered screenshot
+  ofScreenImageWriter writer = nullptr;  // constant-initialised: installed during static init
 };
 ScreenshotState screenshotState;
 
 }  // namespace
 
+void ofInstallScreenImageWriter(ofScreenImageWriter writer) { screenshotState.writer = writer; }
+
 void ofWriteScreenshot(std::string fileName) {
-  const int width = ofWindowWidth();
-  const int height = ofWindowHeight();
-  ofImage image;
-  image.allocate(width, height, IMAGE_RGB);
-  image.captureScreen(0, 0, width, height);
-  image.save(fileName);
+  if (!screenshotState.writer) return;
+  screenshotState.writer(fileName, ofQueryWindowWidth(), ofQueryWindowHeight());
 }
 
 void ofWriteNumberedScreenshot() {
