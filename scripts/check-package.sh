@@ -50,7 +50,7 @@ shows_window() {
     pid=$!
     shown=1
     for _ in $(seq 100); do
-      if xwininfo -root -children | grep -q " $2+"; then shown=0; break; fi
+      if xwininfo -root -children | grep -q " $2+"; then shown=0; sleep 0.5; break; fi
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
@@ -88,8 +88,10 @@ for f in ./usr/bin/pinpanel ./usr/share/pinpanel/data/arduino.png \
 done
 grep -q ' ./usr/include/' "$work/contents" && fail "the tool's package holds headers"
 apt-get install --simulate "$deb" >/dev/null 2>&1 || fail "apt cannot install $deb"
-# The packaged tool starts and shows its window, run from its data folder's parent.
+# The packaged tool starts from a folder without data/ and finds its installed data.
 dpkg-deb -x "$deb" "$work/root"
-(cd "$work/root/usr/share/pinpanel" && shows_window "$work/root/usr/bin/pinpanel" 800x600) ||
+mkdir -p "$work/elsewhere"
+(cd "$work/elsewhere" && shows_window "$work/root/usr/bin/pinpanel" 800x600) ||
   fail "the packaged tool showed no window"
+grep -q 'could not load' "$work/run.log" && fail "the packaged tool did not find its data: $(cat "$work/run.log")"
 step "all good: $(basename "$deb") ($depends)"
