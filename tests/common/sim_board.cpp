@@ -328,6 +328,30 @@ void SimBoard::interpretSysEx() {
   sysex_.clear();
 }
 
+size_t SimBoard::fillReceiveBuffer() {
+  if (master_ < 0) return 0;
+  const int device = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (device < 0) return 0;
+  makeRaw(device);
+  // Large pieces first, then single bytes for the last gap: a piece bigger than the room
+  // left is refused whole.
+  size_t total = 0;
+  const uint8_t filler[1024] = {};
+  for (size_t piece : {sizeof filler, size_t{1}}) {
+    for (;;) {
+      const ssize_t n = ::write(device, filler, piece);
+      if (n > 0) {
+        total += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+  }
+  ::close(device);
+  return total;
+}
+
 bool SimBoard::sendRaw(const std::vector<uint8_t>& bytes) {
   if (master_ < 0) return false;
   size_t done = 0;
