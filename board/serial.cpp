@@ -205,6 +205,7 @@ void ofSerial::loseDevice() {
   portHandle = serial_platform::kInvalidHandle;
   portOpen = false;
   lostDevice = true;
+  reopenFailureLogged = false;  // the first failed reopen after this loss is reported
 }
 
 int ofSerial::sendBytes(const unsigned char* buffer, int length) {

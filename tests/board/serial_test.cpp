@@ -240,6 +240,14 @@ TEST(SerialReopen, AFailedReopenIsLoggedOncePerLoss) {
   fake.openFails = true;
   EXPECT_EQ(captured([&] { port.openPort("COM19", 57600); }),
             "OF_ERROR: ofSerial: unable to open port\nOF_WARNING: ofSerial: bind it\n");
+  // Every loss starts over: its first failed reopen is reported, even after quiet ones.
+  captured([&] { port.reopenPort("COM19", 57600); });
+  fake.openFails = false;
+  ASSERT_TRUE(port.openPort("COM19", 57600));
+  fake.gone = true;
+  captured([&] { port.service(); });
+  EXPECT_EQ(captured([&] { port.reopenPort("COM19", 57600); }),
+            "OF_ERROR: ofSerial: unable to open port\nOF_WARNING: ofSerial: bind it\n");
 }
 
 // --- POSIX backend on pseudo-terminals ---
