@@ -208,6 +208,8 @@ void ofSerial::loseDevice() {
   reopenFailureLogged = false;  // the first failed reopen after this loss is reported
 }
 
+// --- Transfer ---
+
 int ofSerial::sendBytes(const unsigned char* buffer, int length) {
   if (!portOpen) {
     ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: serial not inited");
