@@ -78,7 +78,8 @@ class FakeSerial : public serial_platform::Backend {
   long write(serial_platform::Handle, const unsigned char* buffer, size_t length) override {
     if (gone) return serial_platform::kDeviceGone;
     if (writeFails) return serial_platform::kIoFailed;
-    if (writeRoom >= 0 && static_cast<long>(length) > writeRoom) length = static_cast<size_t>(writeRoom);
+    if (writeRoom >= 0 && static_cast<long>(length) > writeRoom)
+      length = static_cast<size_t>(writeRoom);
     if (writeRoom >= 0) writeRoom -= static_cast<long>(length);
     if (length == 0) return 0;
     writes.emplace_back(buffer, buffer + length);

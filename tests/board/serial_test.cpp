@@ -203,7 +203,8 @@ TEST(SerialQueue, BytesTheDeviceCannotTakeAreHeldUpToTheBound) {
   // A full queue takes what fits, then refuses.
   fake.writeRoom = 0;
   std::vector<unsigned char> many(ofSerial::kOutgoingQueueSize - 2, 0x55);
-  EXPECT_EQ(port.sendBytes(many.data(), static_cast<int>(many.size())), static_cast<int>(many.size()));
+  const int manyCount = static_cast<int>(many.size());
+  EXPECT_EQ(port.sendBytes(many.data(), manyCount), manyCount);
   EXPECT_EQ(port.sendBytes(five, 5), 2);
   EXPECT_EQ(captured([&] { EXPECT_FALSE(port.sendOneByte(7)); }),
             "OF_ERROR: ofSerial: Can't write to com port\n");
@@ -270,15 +271,24 @@ class PtySerial : public testing::Test {
   }
 
   // Writes a numbered stream of bytes until the port refuses one: the pseudo-terminal is
-  // full (its master is not read) and so is the port's queue. Returns what was taken.
+  // full (its master is not read) and so is the port's queue. The kernel makes room again
+  // a moment after a pseudo-terminal filled up, so the port is tried again after a pause
+  // until it stays full. Returns what was taken.
   std::vector<unsigned char> fillUntilRefused(ofSerial& port) {
     std::vector<unsigned char> sent;
     unsigned char chunk[100];
-    for (;;) {
-      for (size_t i = 0; i < sizeof chunk; ++i) chunk[i] = static_cast<unsigned char>((sent.size() + i) % 251);
+    for (bool paused = false;;) {
+      for (size_t i = 0; i < sizeof chunk; ++i)
+        chunk[i] = static_cast<unsigned char>((sent.size() + i) % 251);
       int n = 0;
       captured([&] { n = port.sendBytes(chunk, sizeof chunk); });
-      if (n <= 0) return sent;
+      if (n <= 0 && paused) return sent;
+      if (n <= 0) {
+        usleep(20000);
+        paused = true;
+        continue;
+      }
+      paused = false;
       sent.insert(sent.end(), chunk, chunk + n);
     }
   }

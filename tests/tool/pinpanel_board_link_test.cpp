@@ -148,7 +148,8 @@ class PinPanelBoardLink : public ::testing::Test {
     ASSERT_TRUE(x.ok());
     ASSERT_NE(tool.waitForOutput("ofSerial: listing devices (", kStartTimeoutMs), std::string::npos)
         << tool.errorOutput();
-    ASSERT_TRUE(x.waitForWindow(kWindowWidth, kWindowHeight, kStartTimeoutMs)) << tool.errorOutput();
+    ASSERT_TRUE(x.waitForWindow(kWindowWidth, kWindowHeight, kStartTimeoutMs))
+        << tool.errorOutput();
     ASSERT_TRUE(waitForScreen(x, [](const Screenshot& s) { return squaresAre(s, {}); },
                               kStartTimeoutMs));
   }
@@ -257,7 +258,8 @@ TEST_F(PinPanelBoardLink, ABoardThatNeverReadsHoldsNothingUp) {
   EXPECT_LE(worstMs, 3 * kFrameMs) << "slowest click to redraw: " << worstMs << " ms";
 
   const milliseconds stuckExit = escape(tool, x);
-  std::printf("stuck board: slowest click to redraw %d ms; Escape to exit %d ms (board that reads: %d ms)\n",
+  std::printf("stuck board: slowest click to redraw %d ms; Escape to exit %d ms "
+              "(board that reads: %d ms)\n",
               worstMs, int(stuckExit.count()), int(healthyExit.count()));
   // Closing gives held bytes the port's flush deadline, then drops them; the rest is the
   // spread of exit times under load (about +-60 ms in a sanitizer build).
@@ -311,7 +313,8 @@ TEST_F(PinPanelBoardLink, ARepluggedBoardIsConfiguredAgain) {
   }, 2000));
   // A click while unplugged still toggles its square, and writes nothing.
   x.click(squareCentreX(13), kSquareCentreY);
-  EXPECT_TRUE(waitForScreen(x, [](const Screenshot& s) { return squaresAre(s, {2, 9, 13}); }, 2000));
+  EXPECT_TRUE(
+      waitForScreen(x, [](const Screenshot& s) { return squaresAre(s, {2, 9, 13}); }, 2000));
   std::this_thread::sleep_for(milliseconds(2500));  // a few failed attempts to reopen
 
   // Plugged in again, elsewhere.
