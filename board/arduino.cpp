@@ -18,6 +18,7 @@ constexpr int kAnalogAsDigitalCount = 6;
 // ANALOG_MESSAGE carries its pin in a nibble: pins 0-15 only.
 constexpr int kMaxAnalogMessagePin = 15;
 constexpr int kByteMask = 0xFF;
+constexpr int kPortMask = 0xFF;  // a port carries 8 pins
 
 // Entries 0-7 start in ANALOG mode, 8-15 in OUTPUT; 16-21 are the analog inputs.
 constexpr int kFirstOutputPin = 8;
@@ -40,12 +41,23 @@ void ofArduinoSetClock(float (*seconds)()) {
 
 ofArduino::ofArduino() {
   sysExBuffer.reserve(kSysExStartCapacity);
+  resetBoardRecord();
+}
+
+// What the client has told the board, as before the first command: every table of pin
+// and port state at its starting value.
+void ofArduino::resetBoardRecord() {
   for (int p = 0; p < kPinCount; ++p) {
     pinModes[p] = p < kFirstOutputPin || p >= kFirstAnalogInputPin ? ARD_ANALOG : ARD_OUTPUT;
     pinValues[p] = -1;
     pinReporting[p] = ARD_OFF;
     servoValues[p] = -1;
   }
+  for (int port = 0; port < kPortCount; ++port) {
+    portStates[port] = 0;
+    portReporting[port] = ARD_OFF;
+  }
+  for (int& s : analogReporting) s = ARD_OFF;
 }
 
 ofArduino::~ofArduino() { serialPort.closePort(); }
@@ -55,12 +67,38 @@ ofArduino::~ofArduino() { serialPort.closePort(); }
 bool ofArduino::connect(const std::string& device, int baud) {
   connectSeconds = clockState.seconds();
   firmwareSeen = false;
+  connectedDevice = device;
+  connectedBaud = baud;
   serialPort.printDeviceList();
   portConnected = serialPort.openPort(device, baud);
   return portConnected;
 }
 
+bool ofArduino::reconnect() {
+  if (connectedDevice.empty()) return false;
+  connectSeconds = clockState.seconds();
+  firmwareSeen = false;
+  resetBoardRecord();
+  bytesExpected = 0;
+  sysExBuffer.clear();
+  sysExOverflow = false;
+  portConnected = serialPort.reopenPort(connectedDevice, connectedBaud);
+  return portConnected;
+}
+
+bool ofArduino::isConnected() const { return serialPort.isOpen(); }
+
+bool ofArduino::connectionLost() const { return serialPort.deviceLost(); }
+
+// Lets the port hand on what it holds and notice a device that went away; a lost device
+// makes the client not ready until reconnect() opens it again.
+void ofArduino::checkLink() {
+  serialPort.service();
+  if (serialPort.deviceLost()) portConnected = false;
+}
+
 bool ofArduino::isReady() {
+  checkLink();
   if (useStartupDelay && !(clockState.seconds() - connectSeconds > kStartupDelaySeconds))
     return false;
   return portConnected;
@@ -90,7 +128,12 @@ void ofArduino::setSysExHistoryDepth(int n) {
 
 // --- Writers ---
 
-void ofArduino::writeRawByte(int b) { serialPort.sendOneByte(static_cast<unsigned char>(b & kByteMask)); }
+// Nothing is written while the device is unplugged: the loss was reported once, and what
+// the board should have is sent again once it is back and configured.
+void ofArduino::writeRawByte(int b) {
+  if (serialPort.deviceLost()) return;
+  serialPort.sendOneByte(static_cast<unsigned char>(b & kByteMask));
+}
 
 void ofArduino::writeSevenBitPair(int v) {
   writeRawByte(v & firmata::SEVEN_BIT_MASK);
@@ -118,6 +161,16 @@ void ofArduino::sendDigital(int pin, int value, bool force) {
   pinValues[pin] = value;
   if (value == 1) portStates[port] |= 1 << bit;
   if (value == 0) portStates[port] &= ~(1 << bit);
+  writeRawByte(firmata::DIGITAL_MESSAGE + port);
+  writeSevenBitPair(portStates[port]);
+}
+
+void ofArduino::sendDigitalPort(int port, int pattern) {
+  if (!validPort(port)) return;
+  portStates[port] = pattern & kPortMask;
+  for (int pin = kPorts[port].firstPin; pin <= kPorts[port].lastPin; ++pin)
+    if (pinModes[pin] == ARD_INPUT || pinModes[pin] == ARD_OUTPUT)
+      pinValues[pin] = (portStates[port] >> (pin - kPorts[port].bitBase)) & 1;
   writeRawByte(firmata::DIGITAL_MESSAGE + port);
   writeSevenBitPair(portStates[port]);
 }

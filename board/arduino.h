@@ -5,6 +5,8 @@
 // bit patterns) so that unchanged values are not resent unless forced.
 // Receiving: update() pulls at most 512 bytes per call through a byte-at-a-time parser;
 // complete messages fill bounded histories and fire the events below.
+// Unplugging: isReady() and update() notice a device that went away; the client then is
+// not ready, drops what it would send, and reconnect() opens the same device name again.
 //
 // Pins 0-21: 0-13 digital, 16-21 the analog inputs used as digital pins, 14 and 15 belong
 // to no port. Analog pins 0-7 (analog pin n is client pin n + 16). Ports 0-2. Arguments
@@ -48,7 +50,17 @@ class ofArduino {
 
   // Connection and readiness.
   bool connect(const std::string& device, int baud);
+  // Also hands on bytes the port holds and notices a device that went away.
   bool isReady();
+  // The port is open: false after a failed connect and once the device went away.
+  bool isConnected() const;
+  // The device went away after connect and has not been opened again.
+  bool connectionLost() const;
+  // Opens the device named at connect again, at the same speed, without the listing; the
+  // name is resolved again, so a device that came back elsewhere under it is found. The
+  // board was reset or replaced: the readiness clock restarts, the pin bookkeeping and the
+  // parser go back to their starting state. A failure is logged by the first attempt only.
+  bool reconnect();
   void setStartupDelay(bool on);
   bool firmwareReported() const;
   void closeConnection();
@@ -60,6 +72,10 @@ class ofArduino {
   // Commands.
   void sendPinMode(int pin, int mode);
   void sendDigital(int pin, int value, bool force);
+  // Sets the pins of a port at once: one DIGITAL_MESSAGE with the pattern (bit of pin p
+  // as in sendDigital), recorded as the port's pattern and as the value of each of its
+  // pins in INPUT or OUTPUT mode. Always sent.
+  void sendDigitalPort(int port, int pattern);
   void sendPwmLevel(int pin, int value, bool force);
   void sendServoPosition(int pin, int value, bool force);
   void attachServo(int pin, int minPulse, int maxPulse);
@@ -111,6 +127,8 @@ class ofArduino {
   void applyDigitalPort(int port, int value);
 
  private:
+  void resetBoardRecord();
+  void checkLink();
   void writeRawByte(int b);
   void writeSevenBitPair(int v);
   void addAnalogValue(int analogPin, int value);
@@ -153,6 +171,8 @@ class ofArduino {
   bool portConnected = false;
   float connectSeconds = 0.0f;
   int servoValues[kPinCount];
+  std::string connectedDevice;  // name and speed given to connect, for reconnect
+  int connectedBaud = 0;
 };
 
 // The clock connect() and isReady() read, in seconds. Tests install their own to step

@@ -52,6 +52,9 @@ void ofArduino::update() {
   // One count per batch of queued bytes: the count ends the loop, since a read of a
   // 0 byte and a read of nothing look the same. A listener (or a derived sysex handler)
   // that ran update() itself has taken bytes the count still holds: count again then.
+  // An unplugged device has nothing to read: nothing is asked of the closed port then.
+  checkLink();
+  if (serialPort.deviceLost()) return;
   unsigned pass = ++updatePasses;
   int waiting = serialPort.bytesWaiting();
   for (int parsed = 0; parsed < kMaxBytesPerUpdate && waiting > 0; ++parsed) {

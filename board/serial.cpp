@@ -1,8 +1,11 @@
 // Serial port on top of the platform backend: device tables, open/close, byte transfer.
 #include "board/serial.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "support/log.h"
@@ -13,6 +16,12 @@ constexpr const char* kComMarker = "COM";
 constexpr char kShortNameEnd = ')';
 constexpr int kDefaultBaud = 9600;
 constexpr const char* kCommStateFormat = "baud=%d parity=N data=8 stop=1";
+// Held bytes go to the device in pieces of at most this size.
+constexpr size_t kDrainChunk = 256;
+// While closing, how often the driver's own queue is looked at again.
+constexpr auto kCloseFlushPoll = std::chrono::milliseconds(1);
+
+using serial_platform::kDeviceGone;
 
 // Copies text into a fixed buffer, cutting it to fit and always ending it.
 template <size_t N>
@@ -77,6 +86,7 @@ bool ofSerial::openPort(const std::string& deviceName, int baud) {
   portOpen = false;
   const serial_platform::OpenResult opened = platform().open(deviceName);
   if (opened.handle == serial_platform::kInvalidHandle) {
+    if (quietOpenFailure) return false;
     ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: unable to open port");
     if (!opened.hint.empty()) ofLogText(LOG_LEVEL_WARNING, opened.hint);
     return false;
@@ -90,16 +100,115 @@ bool ofSerial::openPort(const std::string& deviceName, int baud) {
     ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: unable to build comm dcb; (%s)", commState);
   if (!configured.stateApplied) ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't set comm state");
 
+  openedDevice = platform().devicePath(portHandle);
+  lostDevice = false;
   portOpen = true;
   return true;
 }
 
+bool ofSerial::reopenPort(const std::string& deviceName, int baud) {
+  quietOpenFailure = reopenFailureLogged;
+  const bool opened = openPort(deviceName, baud);
+  quietOpenFailure = false;
+  reopenFailureLogged = !opened;
+  return opened;
+}
+
 void ofSerial::closePort() {
   if (!portOpen) return;
+  flushForClose();
+  if (!portOpen) return;  // the device went away while flushing
   platform().close(portHandle);
   portHandle = serial_platform::kInvalidHandle;
   portOpen = false;
+  outgoing.clear();
 }
+
+void ofSerial::service() {
+  if (!portOpen) return;
+  if (!drainOutgoing()) return;
+  if (platform().deviceGone(portHandle)) loseDevice();
+}
+
+// --- Outgoing queue ---
+
+// Gives the device what it takes now and holds the rest behind what is held already.
+// Returns the count taken or held, or -1 (logged) when not one byte could be.
+long ofSerial::handOver(const unsigned char* bytes, size_t count) {
+  if (!drainOutgoing()) return -1;
+  size_t taken = 0;
+  if (outgoing.empty()) {
+    const long written = platform().write(portHandle, bytes, count);
+    if (written == kDeviceGone) {
+      loseDevice();
+      return -1;
+    }
+    if (written < 0) {
+      ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't write to com port");
+      return -1;
+    }
+    taken = static_cast<size_t>(written);
+  }
+  const size_t held = std::min(count - taken, kOutgoingQueueSize - outgoing.size());
+  outgoing.insert(outgoing.end(), bytes + taken, bytes + taken + held);
+  if (count > 0 && taken + held == 0) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't write to com port");
+    return -1;
+  }
+  return static_cast<long>(taken + held);
+}
+
+// Hands held bytes on while the device takes them. False when the device went away (the
+// port is closed then); a device that refuses bytes for another reason keeps them held.
+bool ofSerial::drainOutgoing() {
+  unsigned char chunk[kDrainChunk];
+  while (!outgoing.empty()) {
+    const size_t n = std::min(outgoing.size(), sizeof chunk);
+    std::copy_n(outgoing.begin(), n, chunk);
+    const long written = platform().write(portHandle, chunk, n);
+    if (written == kDeviceGone) {
+      loseDevice();
+      return false;
+    }
+    if (written <= 0) return true;
+    outgoing.erase(outgoing.begin(), outgoing.begin() + written);
+    if (static_cast<size_t>(written) < n) return true;
+  }
+  return true;
+}
+
+// Gives held bytes, then the driver's own queue, at most kCloseFlushMs to reach the
+// device; what is still left then is dropped (a driver may otherwise wait for it at close).
+void ofSerial::flushForClose() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCloseFlushMs);
+  for (;;) {
+    if (!drainOutgoing()) return;
+    if (outgoing.empty() && platform().outputPending(portHandle) <= 0) return;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    if (!outgoing.empty())
+      platform().waitWritable(portHandle, static_cast<int>(left));
+    else
+      std::this_thread::sleep_for(kCloseFlushPoll);
+  }
+  outgoing.clear();
+  platform().purge(portHandle, false, true);
+}
+
+// The device is gone: one line, then the port is closed and what it held is dropped.
+void ofSerial::loseDevice() {
+  ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: %s disconnected", openedDevice.c_str());
+  outgoing.clear();
+  platform().close(portHandle);
+  portHandle = serial_platform::kInvalidHandle;
+  portOpen = false;
+  lostDevice = true;
+  reopenFailureLogged = false;  // the first failed reopen after this loss is reported
+}
+
+// --- Transfer ---
 
 int ofSerial::sendBytes(const unsigned char* buffer, int length) {
   if (!portOpen) {
@@ -107,11 +216,8 @@ int ofSerial::sendBytes(const unsigned char* buffer, int length) {
     return -1;
   }
   const size_t count = length > 0 && buffer != nullptr ? static_cast<size_t>(length) : 0;
-  const long written = platform().write(portHandle, buffer, count);
-  if (written < 0) {
-    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't write to com port");
-    return -1;
-  }
+  const long written = handOver(buffer, count);
+  if (written < 0) return -1;
   ofLogMessage(LOG_LEVEL_VERBOSE, "ofSerial: numWritten %i", static_cast<int>(written));
   return static_cast<int>(written);
 }
@@ -123,6 +229,10 @@ int ofSerial::receiveBytes(unsigned char* buffer, int length) {
   }
   const size_t count = length > 0 && buffer != nullptr ? static_cast<size_t>(length) : 0;
   const long read = platform().read(portHandle, buffer, count);
+  if (read == kDeviceGone) {
+    loseDevice();
+    return -1;
+  }
   if (read < 0) {
     ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: trouble reading from port");
     return -1;
@@ -135,13 +245,9 @@ bool ofSerial::sendOneByte(unsigned char byte) {
     ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: serial not inited");
     return false;
   }
-  const long written = platform().write(portHandle, &byte, 1);
-  if (written < 0) {
-    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't write to com port");
-    return false;
-  }
+  if (handOver(&byte, 1) != 1) return false;
   ofLogMessage(LOG_LEVEL_VERBOSE, "ofSerial: written byte");
-  return written == 1;
+  return true;
 }
 
 int ofSerial::receiveOneByte() {
@@ -150,7 +256,12 @@ int ofSerial::receiveOneByte() {
     return -1;
   }
   unsigned char byte = 0;
-  if (platform().read(portHandle, &byte, 1) < 0) {
+  const long read = platform().read(portHandle, &byte, 1);
+  if (read == kDeviceGone) {
+    loseDevice();
+    return -1;
+  }
+  if (read < 0) {
     ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: trouble reading from port");
     return -1;
   }

@@ -1,10 +1,17 @@
 // Serial port: lists the serial devices present, opens one by name or list position at a
 // given speed (no parity, 8 data bits, 1 stop bit, no flow control) and moves raw bytes.
 // Reads never wait. Failures are logged with fixed messages and give neutral results.
+//
+// Writes never wait either: bytes go to the device at once as far as it takes them, and
+// what it cannot take now is held, in order, in a bounded outgoing queue that service()
+// and every later write hand on. A device that goes away (unplugged, hung up) closes the
+// port with one "disconnected" line.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -15,6 +22,12 @@ class ofSerial {
   static constexpr int kMaxDevices = 256;
   static constexpr int kShortNameSize = 10;     // at most 9 characters and the zero
   static constexpr int kFriendlyNameSize = 260;  // at most 259 characters and the zero
+  // Bytes held for a device that takes them slower than they are written (about 0.7 s of
+  // wire time at 57600 baud); a write that finds the queue full fails.
+  static constexpr size_t kOutgoingQueueSize = 4096;
+  // Closing gives held bytes this long to reach the device, then drops them, so that a
+  // board that stopped reading cannot hold the program's exit.
+  static constexpr int kCloseFlushMs = 100;
 
   ofSerial();
   virtual ~ofSerial();
@@ -32,8 +45,20 @@ class ofSerial {
   bool openPort(int deviceIndex, int baud);
   // Opens a device by name ("\\.\COM19", "COM3" or a device path).
   bool openPort(const std::string& deviceName, int baud);
-  // Restores the line settings found at open and closes; nothing when not open.
+  // Restores the line settings found at open and closes; nothing when not open. Held
+  // bytes get at most kCloseFlushMs to go out.
   void closePort();
+  // openPort again after the device went away: a failure is logged by the first failed
+  // attempt only, so a retry every second does not flood the console.
+  bool reopenPort(const std::string& deviceName, int baud);
+
+  // Hands held bytes to the device as far as it takes them now, and closes the port when
+  // the device has gone away. Never waits; call it regularly while bytes are held.
+  void service();
+  // Bytes written but still held because the device has not taken them yet.
+  int pendingOutput() const { return static_cast<int>(outgoing.size()); }
+  // The device went away while the port was open; false again after a successful open.
+  bool deviceLost() const { return lostDevice; }
 
   int sendBytes(const unsigned char* buffer, int length);    // bytes written or -1
   int receiveBytes(unsigned char* buffer, int length);       // bytes read (0: none) or -1
@@ -52,6 +77,11 @@ class ofSerial {
   using ShortName = std::array<char, kShortNameSize>;
   using FriendlyName = std::array<char, kFriendlyNameSize>;
 
+  long handOver(const unsigned char* bytes, size_t count);
+  bool drainOutgoing();
+  void flushForClose();
+  void loseDevice();
+
   bool portOpen = false;
   std::unique_ptr<ShortName[]> deviceShortNames;
   std::unique_ptr<FriendlyName[]> deviceFriendlyNames;
@@ -59,4 +89,9 @@ class ofSerial {
   int32_t deviceCount = 0;
   // The line settings found at open are kept by the platform layer with the handle and
   // written back by its close.
+  std::deque<unsigned char> outgoing;  // bytes the device has not taken yet, oldest first
+  std::string openedDevice;            // the device's own path, for the disconnect line
+  bool lostDevice = false;
+  bool reopenFailureLogged = false;    // a failed reopen has been reported since the loss
+  bool quietOpenFailure = false;       // the open under way reports no failure
 };

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "board/pin_map.h"
 #include "graphics/primitives.h"
 #include "graphics/screen.h"
 #include "graphics/style.h"
 #include "runtime/app_runner.h"
+#include "support/clock.h"
 #include "support/log.h"
 #include "support/paths.h"
 #include "support/text.h"
@@ -41,15 +43,51 @@ void testApp::prepare() {
   for (int32_t& level : pinLevels) level = 0;
 }
 
-// Once the board is ready, puts the panel's pins into output mode, once in the tool's life.
-// What the board sends is never read.
+// Once the board is ready, puts the panel's pins into output mode and gives them the levels
+// the squares show; again each time an unplugged board is back and ready. What the board
+// sends is never read.
 void testApp::update() {
-  if (!board.isReady()) return;
-  if (pinsConfigured) return;
+  const bool ready = board.isReady();
+  if (board.connectionLost()) {
+    retryConnection();
+    return;
+  }
+  if (!ready || pinsConfigured) return;
+  configurePins();
+  pinsConfigured = true;
+}
+
+void testApp::configurePins() {
   for (int pin = panel::kFirstPin; pin <= panel::kLastPin; ++pin) {
     board.sendPinMode(pin, panel::kOutputMode);
   }
-  pinsConfigured = true;
+  sendShownLevels();
+}
+
+// One digital message per port that has a pin shown high (squares clicked before the pins
+// were in output mode, or before the board was unplugged); nothing when none is high.
+void testApp::sendShownLevels() {
+  int patterns[pin_map::kPortCount] = {};
+  for (int pin = panel::kFirstPin; pin <= panel::kLastPin; ++pin) {
+    const int port = pin_map::portOfPin(pin);
+    if (pinLevels[pin] != 0) patterns[port] |= 1 << (pin - pin_map::kPorts[port].bitBase);
+  }
+  for (int port = 0; port < pin_map::kPortCount; ++port) {
+    if (patterns[port] != 0) board.sendDigitalPort(port, patterns[port]);
+  }
+}
+
+// Opens the unplugged board's device again, at most once per interval; once it is open the
+// pins are configured again when the board is ready.
+void testApp::retryConnection() {
+  const float now = ofElapsedSeconds();
+  if (reconnecting && now - lastReconnectSeconds < panel::kReconnectIntervalSeconds) return;
+  reconnecting = true;
+  lastReconnectSeconds = now;
+  if (board.reconnect()) {
+    reconnecting = false;
+    pinsConfigured = false;
+  }
 }
 
 // Picture, status texts, then the squares; leaves the draw color white for the next frame.

@@ -21,6 +21,8 @@ constexpr const char* kFontFile = "franklinGothic.otf";
 constexpr int kFontSize = 20;
 constexpr const char* kSerialDevice = "\\\\.\\COM19";
 constexpr int kBaudRate = 57600;
+// While the board is unplugged its device is opened again this often.
+constexpr float kReconnectIntervalSeconds = 1.0f;
 
 // Digital pins with a square; the pin table is indexed by pin number.
 constexpr int kFirstPin = 2;
@@ -83,4 +85,11 @@ class testApp : public ofBaseApp {
   int32_t lastClickX = 0;
   int32_t lastClickY = 0;
   int32_t pinLevels[panel::kPinTableSize] = {};
+  float lastReconnectSeconds = 0.0f;  // clock seconds of the last attempt to reopen
+  bool reconnecting = false;          // attempts to reopen the unplugged board are under way
+
+ private:
+  void configurePins();
+  void sendShownLevels();
+  void retryConnection();
 };

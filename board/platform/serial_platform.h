@@ -24,6 +24,10 @@ enum class OpenFailure {
   otherError,
 };
 
+// Results of read() and write() that are not byte counts.
+constexpr long kIoFailed = -1;    // the call failed; the device may still be there
+constexpr long kDeviceGone = -2;  // the device went away (unplugged, hung up)
+
 struct OpenResult {
   Handle handle = kInvalidHandle;
   OpenFailure failure = OpenFailure::none;
@@ -52,11 +56,24 @@ class Backend {
   // Raw 8N1 at the given speed, no flow control, reads that never wait.
   virtual ConfigureResult configure(Handle handle, int baud) = 0;
 
-  // Bytes read (0 when nothing is queued) or -1 on failure; never waits for data.
+  // Bytes read (0 when nothing is queued), kIoFailed or kDeviceGone; never waits for data.
   virtual long read(Handle handle, unsigned char* buffer, size_t length) = 0;
 
-  // Bytes written or -1 on failure.
+  // Bytes the device took at once (0 when it takes none now), kIoFailed or kDeviceGone.
+  // Never waits.
   virtual long write(Handle handle, const unsigned char* buffer, size_t length) = 0;
+
+  // Waits at most timeoutMs for the device to take more bytes; true when it would.
+  virtual bool waitWritable(Handle handle, int timeoutMs) = 0;
+
+  // Bytes written that the driver has not sent yet, or -1 when the query fails.
+  virtual int outputPending(Handle handle) = 0;
+
+  // Whether the device has gone away (unplugged, hung up). Never waits.
+  virtual bool deviceGone(Handle handle) = 0;
+
+  // The device behind an open handle, as the system names it (for messages).
+  virtual std::string devicePath(Handle handle) = 0;
 
   // Received bytes queued in the driver, or -1 when the query fails.
   virtual int queued(Handle handle) = 0;

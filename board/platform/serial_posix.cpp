@@ -14,9 +14,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
 
 #include "board/platform/serial_devices.h"
 #include "board/platform/serial_platform.h"
@@ -40,10 +42,6 @@ constexpr SpeedEntry kSpeeds[] = {
     {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
     {3500000, B3500000}, {4000000, B4000000},
 };
-
-// A write that cannot make progress gives up after this long (a stalled line, or a
-// peer that stopped reading), as a write time-out would.
-constexpr int kWriteStallMs = 1000;
 
 bool speedCode(int baud, speed_t& code) {
   for (const SpeedEntry& e : kSpeeds) {
@@ -88,6 +86,9 @@ bool refusedLine(dev_t device, FailedOpen& failed) {
   failed.failure = OpenFailure::notASerialLine;
   return true;
 }
+
+// Errors of a terminal whose device has been unplugged or hung up.
+bool deviceWentAway(int error) { return error == EIO || error == ENXIO; }
 
 class PosixBackend : public Backend {
  private:
@@ -197,12 +198,13 @@ class PosixBackend : public Backend {
   long read(Handle handle, unsigned char* buffer, size_t length) override {
     const ssize_t n = ::read(handle, buffer, length);
     if (n >= 0) return static_cast<long>(n);
-    return wouldBlock(errno) ? 0 : -1;
+    if (wouldBlock(errno)) return 0;
+    return deviceWentAway(errno) ? kDeviceGone : kIoFailed;
   }
 
+  // Takes what the driver accepts now and returns at once: a device that stopped reading
+  // must not hold the caller.
   long write(Handle handle, const unsigned char* buffer, size_t length) override {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kWriteStallMs);
     size_t done = 0;
     while (done < length) {
       const ssize_t n = ::write(handle, buffer + done, length - done);
@@ -210,14 +212,34 @@ class PosixBackend : public Backend {
         done += static_cast<size_t>(n);
         continue;
       }
-      if (n < 0 && !wouldBlock(errno)) return done > 0 ? static_cast<long>(done) : -1;
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return done > 0 ? static_cast<long>(done) : -1;
-      pollfd p{handle, POLLOUT, 0};
-      ::poll(&p, 1, static_cast<int>(left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && !wouldBlock(errno) && done == 0)
+        return deviceWentAway(errno) ? kDeviceGone : kIoFailed;
+      break;  // full for now; a failure after some bytes shows on the next write
     }
     return static_cast<long>(done);
+  }
+
+  bool waitWritable(Handle handle, int timeoutMs) override {
+    pollfd p{handle, POLLOUT, 0};
+    return ::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLOUT) != 0;
+  }
+
+  int outputPending(Handle handle) override {
+    int n = 0;
+    return ::ioctl(handle, TIOCOUTQ, &n) == 0 ? n : -1;
+  }
+
+  bool deviceGone(Handle handle) override {
+    pollfd p{handle, 0, 0};  // hang-up and errors are reported whatever is asked for
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  std::string devicePath(Handle handle) override {
+    char link[PATH_MAX] = {0};
+    const std::string fdPath = "/proc/self/fd/" + std::to_string(handle);
+    const ssize_t n = ::readlink(fdPath.c_str(), link, sizeof link - 1);
+    return n > 0 ? std::string(link, static_cast<size_t>(n)) : fdPath;
   }
 
   int queued(Handle handle) override {

@@ -180,6 +180,32 @@ TEST_F(ArduinoWire, PinPanelExamples) {
   EXPECT_EQ(board.digitalValue(2), -1);  // never written
 }
 
+// A whole port in one message, recorded so that per-pin writes compare against it.
+TEST_F(ArduinoWire, PortPatternIsOneMessage) {
+  outputPins2To13();
+  board.sendDigitalPort(0, 0x84);  // pins 2 and 7
+  EXPECT_EQ(take(), (Bytes{0x90, 0x04, 0x01}));
+  EXPECT_EQ(board.digitalValue(2), 1);
+  EXPECT_EQ(board.digitalValue(3), 0);
+  board.sendDigital(2, 1, false);  // already recorded: not resent
+  EXPECT_EQ(take(), Bytes{});
+  board.sendDigital(3, 1, false);
+  EXPECT_EQ(take(), (Bytes{0x90, 0x0C, 0x01}));
+  // The same pattern again is still sent, and only the port's 8 bits count.
+  board.sendDigitalPort(1, 0x102);
+  board.sendDigitalPort(1, 0x02);
+  EXPECT_EQ(take(), (Bytes{0x91, 0x02, 0x00, 0x91, 0x02, 0x00}));
+  board.sendDigitalPort(3, 1);
+  board.sendDigitalPort(-1, 1);
+  EXPECT_EQ(take(), Bytes{});
+  // Pins not in INPUT or OUTPUT mode keep their recorded value.
+  board.sendPinMode(18, ARD_ANALOG);
+  take();
+  board.sendDigitalPort(2, 0xFF);
+  EXPECT_EQ(take(), (Bytes{0x92, 0x7F, 0x01}));
+  EXPECT_EQ(board.digitalValue(18), -1);
+}
+
 TEST_F(ArduinoWire, Bookkeeping) {
   for (int p = 0; p < 8; ++p) EXPECT_EQ(board.recordedPinMode(p), ARD_ANALOG) << p;
   for (int p = 8; p < 16; ++p) EXPECT_EQ(board.recordedPinMode(p), ARD_OUTPUT) << p;
@@ -245,6 +271,75 @@ TEST(ArduinoReady, FollowsTheStartupDelay) {
     EXPECT_FALSE(board.isReady());
   }
   ofArduinoSetClock(nullptr);
+}
+
+// Unplugged: not ready, nothing written and nothing logged per byte; reconnect opens the
+// same name again without a listing, restarts the readiness clock and forgets what the
+// old board was told.
+TEST(ArduinoUnplugged, ReconnectStartsOverWithTheSameDevice) {
+  FakeSerial fake;
+  ofArduinoSetClock(TestClock::read);
+  TestClock::now = 100.0f;
+  ofArduino board;
+  captured([&] { ASSERT_TRUE(board.connect("\\\\.\\COM19", 57600)); });
+  TestClock::now = 105.0f;
+  ASSERT_TRUE(board.isReady());
+  for (int p = 2; p <= 13; ++p) board.sendPinMode(p, ARD_OUTPUT);
+  board.sendDigital(9, 1, false);
+  fake.writes.clear();
+
+  fake.gone = true;
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(board.isReady()); }),
+            "OF_ERROR: ofSerial: /dev/fake0 disconnected\n");
+  EXPECT_TRUE(board.connectionLost());
+  EXPECT_FALSE(board.isConnected());
+  EXPECT_EQ(captured([&] {
+              board.sendDigital(10, 1, false);
+              board.sendPinMode(3, ARD_OUTPUT);
+              board.update();
+              EXPECT_FALSE(board.isReady());
+            }),
+            "");
+  EXPECT_TRUE(fake.writes.empty());
+
+  // Failed attempts: the first one says so, the next ones are quiet.
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(board.reconnect()); }),
+            "OF_ERROR: ofSerial: unable to open port\n");
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(board.reconnect()); }), "");
+  EXPECT_TRUE(board.connectionLost());
+
+  fake.gone = false;
+  TestClock::now = 110.0f;
+  EXPECT_EQ(captured([&] { EXPECT_TRUE(board.reconnect()); }), "");
+  EXPECT_EQ(fake.opened, (std::vector<std::string>(4, "\\\\.\\COM19")));
+  EXPECT_EQ(fake.configuredBauds.back(), 57600);
+  EXPECT_TRUE(board.isConnected());
+  EXPECT_FALSE(board.connectionLost());
+  TestClock::now = 114.0f;
+  EXPECT_FALSE(board.isReady());
+  TestClock::now = 114.5f;
+  EXPECT_TRUE(board.isReady());
+  EXPECT_TRUE(fake.writes.empty());  // nothing is sent on reconnect
+
+  // Pins 2-7 are in ANALOG mode again, and pin 9's high level is no longer on record.
+  EXPECT_EQ(board.recordedPinMode(3), ARD_ANALOG);
+  board.sendDigital(3, 1, false);
+  board.sendDigital(9, 1, false);
+  EXPECT_EQ(fake.written(), (Bytes{0x91, 0x02, 0x00}));
+
+  // A second loss is reported again, and so is the first failed attempt after it.
+  fake.gone = true;
+  EXPECT_EQ(captured([&] { board.isReady(); }), "OF_ERROR: ofSerial: /dev/fake0 disconnected\n");
+  EXPECT_EQ(captured([&] { board.reconnect(); }), "OF_ERROR: ofSerial: unable to open port\n");
+  ofArduinoSetClock(nullptr);
+}
+
+TEST(ArduinoUnplugged, NeverConnectedHasNothingToReopen) {
+  FakeSerial fake;
+  ofArduino board;
+  EXPECT_FALSE(board.reconnect());
+  EXPECT_TRUE(fake.opened.empty());
+  EXPECT_FALSE(board.connectionLost());
 }
 
 TEST(ArduinoConnect, PrintsTheDeviceListAndOpensThePort) {

@@ -25,6 +25,8 @@ class FakeSerial : public serial_platform::Backend {
   bool readFails = false;
   bool writeFails = false;
   bool queuedFails = false;
+  bool gone = false;     // the device went away: reads and writes say so, and so does polling
+  long writeRoom = -1;   // bytes the device still takes before it is full; -1: no limit
 
   // What happened.
   std::vector<std::string> opened;              // names passed to open
@@ -51,7 +53,7 @@ class FakeSerial : public serial_platform::Backend {
   serial_platform::OpenResult open(const std::string& name) override {
     opened.push_back(name);
     serial_platform::OpenResult r;
-    if (openFails) {
+    if (openFails || gone) {
       r.hint = openHint;
       return r;
     }
@@ -64,7 +66,8 @@ class FakeSerial : public serial_platform::Backend {
   }
   long read(serial_platform::Handle, unsigned char* buffer, size_t length) override {
     ++reads;
-    if (readFails) return -1;
+    if (gone) return serial_platform::kDeviceGone;
+    if (readFails) return serial_platform::kIoFailed;
     size_t n = 0;
     while (n < length && !input.empty()) {
       buffer[n++] = input.front();
@@ -73,10 +76,19 @@ class FakeSerial : public serial_platform::Backend {
     return static_cast<long>(n);
   }
   long write(serial_platform::Handle, const unsigned char* buffer, size_t length) override {
-    if (writeFails) return -1;
+    if (gone) return serial_platform::kDeviceGone;
+    if (writeFails) return serial_platform::kIoFailed;
+    if (writeRoom >= 0 && static_cast<long>(length) > writeRoom)
+      length = static_cast<size_t>(writeRoom);
+    if (writeRoom >= 0) writeRoom -= static_cast<long>(length);
+    if (length == 0) return 0;
     writes.emplace_back(buffer, buffer + length);
     return static_cast<long>(length);
   }
+  bool waitWritable(serial_platform::Handle, int) override { return writeRoom != 0; }
+  int outputPending(serial_platform::Handle) override { return 0; }
+  bool deviceGone(serial_platform::Handle) override { return gone; }
+  std::string devicePath(serial_platform::Handle) override { return "/dev/fake0"; }
   int queued(serial_platform::Handle) override { return queuedFails ? -1 : static_cast<int>(input.size()); }
   bool purge(serial_platform::Handle, bool in, bool out) override {
     purges.emplace_back(in, out);

@@ -13,10 +13,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/log.h"
 #include "tests/board/fake_serial.h"
@@ -196,6 +199,75 @@ TEST(SerialTransfer, PlatformFailuresAreLogged) {
   EXPECT_EQ(fake.purges, (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {false, true}}));
 }
 
+TEST(SerialQueue, BytesTheDeviceCannotTakeAreHeldUpToTheBound) {
+  FakeSerial fake;
+  ofSerial port;
+  ASSERT_TRUE(port.openPort("/dev/fake", 57600));
+  fake.writeRoom = 2;
+  const unsigned char five[5] = {1, 2, 3, 4, 5};
+  EXPECT_EQ(port.sendBytes(five, 5), 5);
+  EXPECT_EQ(fake.written(), (std::vector<unsigned char>{1, 2}));
+  EXPECT_EQ(port.pendingOutput(), 3);
+  // Later bytes queue behind the held ones, even when the device has room again.
+  fake.writeRoom = 1;
+  EXPECT_TRUE(port.sendOneByte(6));
+  EXPECT_EQ(fake.written(), (std::vector<unsigned char>{1, 2, 3}));
+  fake.writeRoom = -1;
+  port.service();
+  EXPECT_EQ(fake.written(), (std::vector<unsigned char>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(port.pendingOutput(), 0);
+
+  // A full queue takes what fits, then refuses.
+  fake.writeRoom = 0;
+  std::vector<unsigned char> many(ofSerial::kOutgoingQueueSize - 2, 0x55);
+  const int manyCount = static_cast<int>(many.size());
+  EXPECT_EQ(port.sendBytes(many.data(), manyCount), manyCount);
+  EXPECT_EQ(port.sendBytes(five, 5), 2);
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.sendOneByte(7)); }),
+            "OF_ERROR: ofSerial: Can't write to com port\n");
+  EXPECT_EQ(captured([&] { EXPECT_EQ(port.sendBytes(five, 5), -1); }),
+            "OF_ERROR: ofSerial: Can't write to com port\n");
+  EXPECT_EQ(port.pendingOutput(), static_cast<int>(ofSerial::kOutgoingQueueSize));
+  port.closePort();  // the device takes nothing: dropped after the deadline
+  EXPECT_FALSE(port.isOpen());
+  EXPECT_EQ(port.pendingOutput(), 0);
+  EXPECT_EQ(fake.closes, 1);
+}
+
+TEST(SerialReopen, AFailedReopenIsLoggedOncePerLoss) {
+  FakeSerial fake;
+  ofSerial port;
+  ASSERT_TRUE(port.openPort("COM19", 57600));
+  fake.gone = true;
+  EXPECT_EQ(captured([&] { port.service(); }), "OF_ERROR: ofSerial: /dev/fake0 disconnected\n");
+  EXPECT_EQ(captured([&] { port.service(); }), "");
+  EXPECT_TRUE(port.deviceLost());
+  EXPECT_EQ(fake.closes, 1);
+  fake.openHint = "ofSerial: bind it";
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.reopenPort("COM19", 57600)); }),
+            "OF_ERROR: ofSerial: unable to open port\nOF_WARNING: ofSerial: bind it\n");
+  EXPECT_EQ(captured([&] {
+              for (int i = 0; i < 3; ++i) EXPECT_FALSE(port.reopenPort("COM19", 57600));
+            }),
+            "");
+  fake.gone = false;
+  EXPECT_TRUE(port.reopenPort("COM19", 57600));
+  EXPECT_FALSE(port.deviceLost());
+  // Plain opens always report their failure.
+  port.closePort();
+  fake.openFails = true;
+  EXPECT_EQ(captured([&] { port.openPort("COM19", 57600); }),
+            "OF_ERROR: ofSerial: unable to open port\nOF_WARNING: ofSerial: bind it\n");
+  // Every loss starts over: its first failed reopen is reported, even after quiet ones.
+  captured([&] { port.reopenPort("COM19", 57600); });
+  fake.openFails = false;
+  ASSERT_TRUE(port.openPort("COM19", 57600));
+  fake.gone = true;
+  captured([&] { port.service(); });
+  EXPECT_EQ(captured([&] { port.reopenPort("COM19", 57600); }),
+            "OF_ERROR: ofSerial: unable to open port\nOF_WARNING: ofSerial: bind it\n");
+}
+
 // --- POSIX backend on pseudo-terminals ---
 
 class PtySerial : public testing::Test {
@@ -213,6 +285,47 @@ class PtySerial : public testing::Test {
   void TearDown() override {
     close(master);
     close(slave);
+  }
+
+  // Writes a numbered stream of bytes until the port refuses one: the pseudo-terminal is
+  // full (its master is not read) and so is the port's queue. The kernel makes room again
+  // a moment after a pseudo-terminal filled up, so the port is tried again after a pause
+  // until it stays full. Returns what was taken.
+  std::vector<unsigned char> fillUntilRefused(ofSerial& port) {
+    std::vector<unsigned char> sent;
+    unsigned char chunk[100];
+    for (bool paused = false;;) {
+      for (size_t i = 0; i < sizeof chunk; ++i)
+        chunk[i] = static_cast<unsigned char>((sent.size() + i) % 251);
+      int n = 0;
+      captured([&] { n = port.sendBytes(chunk, sizeof chunk); });
+      if (n <= 0 && paused) return sent;
+      if (n <= 0) {
+        usleep(20000);
+        paused = true;
+        continue;
+      }
+      paused = false;
+      sent.insert(sent.end(), chunk, chunk + n);
+    }
+  }
+  // Reads the master side until `count` bytes came or nothing came for a while, letting
+  // the port hand on what it holds in between.
+  std::vector<unsigned char> readMaster(ofSerial* port, size_t count) {
+    std::vector<unsigned char> got;
+    unsigned char buffer[4096];
+    for (int idle = 0; got.size() < count && idle < 500;) {
+      if (port) port->service();
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        got.insert(got.end(), buffer, buffer + n);
+        idle = 0;
+      } else {
+        ++idle;
+        usleep(1000);
+      }
+    }
+    return got;
   }
 
   int masterQueued() {
@@ -292,6 +405,77 @@ TEST_F(PtySerial, BytesTravelBothWays) {
   ASSERT_TRUE(waitQueued(port, 4));
   port.discardBuffers(true, false);
   EXPECT_EQ(port.bytesWaiting(), 0);
+}
+
+// A board that stops reading: no write waits for it, the bytes it cannot take are held in
+// order up to the bound, and once it reads again every byte arrives.
+TEST_F(PtySerial, ADeviceThatStopsReadingHoldsNoWriteAndLosesNothing) {
+  ofSerial port;
+  ASSERT_TRUE(port.openPort(path, 57600));
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<unsigned char> sent = fillUntilRefused(port);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+      << "writes waited for the device";
+  EXPECT_EQ(port.pendingOutput(), static_cast<int>(ofSerial::kOutgoingQueueSize));
+  EXPECT_GT(sent.size(), ofSerial::kOutgoingQueueSize);
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.sendOneByte(0xAA)); }),
+            "OF_ERROR: ofSerial: Can't write to com port\n");
+
+  EXPECT_EQ(readMaster(&port, sent.size()), sent);
+  EXPECT_EQ(port.pendingOutput(), 0);
+  EXPECT_TRUE(port.sendOneByte(0xAA));  // room again
+}
+
+// Closing hands held bytes to a slow reader, and gives up on one that never reads.
+TEST_F(PtySerial, ClosingFlushesForAShortDeadlineThenDrops) {
+  std::vector<unsigned char> sent;
+  std::vector<unsigned char> got;
+  {
+    ofSerial port;
+    ASSERT_TRUE(port.openPort(path, 57600));
+    sent = fillUntilRefused(port);
+    std::thread reader([&] { got = readMaster(nullptr, sent.size()); });
+    port.closePort();
+    reader.join();
+  }
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+
+  ofSerial stuck;
+  ASSERT_TRUE(stuck.openPort(path, 57600));
+  fillUntilRefused(stuck);
+  const auto start = std::chrono::steady_clock::now();
+  stuck.closePort();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(ofSerial::kCloseFlushMs - 5));
+  EXPECT_LT(took, std::chrono::milliseconds(ofSerial::kCloseFlushMs + 400));
+  EXPECT_FALSE(stuck.isOpen());
+}
+
+// The device goes away (its master side closes): the port notices when polled or when
+// writing, closes itself and says so once, naming the device.
+TEST(SerialUnplugged, ThePortClosesItselfWithOneLine) {
+  for (bool byWrite : {false, true}) {
+    SCOPED_TRACE(byWrite ? "noticed by a write" : "noticed by service()");
+    int master = -1, slave = -1;
+    char name[PATH_MAX] = {0};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    close(slave);
+    ofSerial port;
+    ASSERT_TRUE(port.openPort(name, 57600));
+    EXPECT_EQ(captured([&] { port.service(); }), "");
+    close(master);
+    const std::string line = std::string("OF_ERROR: ofSerial: ") + name + " disconnected\n";
+    if (byWrite) {
+      EXPECT_EQ(captured([&] { EXPECT_FALSE(port.sendOneByte(1)); }), line);
+    } else {
+      EXPECT_EQ(captured([&] { port.service(); }), line);
+    }
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(port.deviceLost());
+    EXPECT_EQ(captured([&] { port.service(); }), "");
+    EXPECT_EQ(captured([&] { port.sendOneByte(1); }), kNotInited);
+  }
 }
 
 TEST_F(PtySerial, SecondOpenerIsRefused) {

@@ -112,4 +112,15 @@ TEST(SimBoardAlone, HangUpIsSeenOnlyAfterAnOpen) {
   EXPECT_TRUE(sim.waitForDeviceClosed(1000));
 }
 
+// A board made to stop reading takes not one byte more: the port holds what is written.
+TEST(SimBoardAlone, AFilledBoardTakesNothingMore) {
+  SimBoard sim;
+  ASSERT_TRUE(sim.ok());
+  ASSERT_GT(sim.fillReceiveBuffer(), 1024u);
+  ofSerial port;
+  ASSERT_TRUE(port.openPort(sim.devicePath(), 57600));
+  ASSERT_TRUE(port.sendOneByte(0x42));
+  EXPECT_EQ(port.pendingOutput(), 1);
+}
+
 }  // namespace

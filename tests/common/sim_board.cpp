@@ -32,6 +32,8 @@ constexpr int kPortFirstPin[SimBoard::kPortCount] = {0, 8, 16};
 constexpr int kPinsPerPort = 8;
 
 constexpr int kPollIntervalMs = 1;
+// How long a filled pseudo-terminal is left to settle before it is filled again.
+constexpr int kFillSettleMs = 20;
 
 void makeRaw(int fd) {
   termios t{};
@@ -326,6 +328,37 @@ void SimBoard::interpret(uint8_t b) {
 void SimBoard::interpretSysEx() {
   if (!sysex_.empty() && sysex_[0] == kReportFirmware) ++firmwareRequests_;
   sysex_.clear();
+}
+
+size_t SimBoard::fillReceiveBuffer() {
+  if (master_ < 0) return 0;
+  const int device = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (device < 0) return 0;
+  makeRaw(device);
+  // Large pieces first, then single bytes for the last gap: a piece bigger than the room
+  // left is refused whole. The kernel moves written bytes on to the master's line
+  // discipline a moment later, which makes room again: fill until a pause makes none.
+  size_t total = 0;
+  const uint8_t filler[1024] = {};
+  for (size_t round = 0;; ++round) {
+    size_t taken = 0;
+    for (size_t piece : {sizeof filler, size_t{1}}) {
+      for (;;) {
+        const ssize_t n = ::write(device, filler, piece);
+        if (n > 0) {
+          taken += static_cast<size_t>(n);
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+      }
+    }
+    total += taken;
+    if (taken == 0 && round > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kFillSettleMs));
+  }
+  ::close(device);
+  return total;
 }
 
 bool SimBoard::sendRaw(const std::vector<uint8_t>& bytes) {

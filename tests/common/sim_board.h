@@ -81,6 +81,13 @@ class SimBoard {
   bool waitForDeviceClosed(int timeoutMs);
   bool waitForDeviceOpened(int timeoutMs);
 
+  // Makes the board stop reading with its receive buffer full, as a sketch that never reads:
+  // opens the device side, writes filler until the pseudo-terminal takes no more, and
+  // closes it again, so that whoever opens the device next cannot write a byte. Call it
+  // before the device is opened and do not poll() or start() afterwards (the filler would
+  // be read as received bytes). Returns the number of filler bytes, 0 on failure.
+  size_t fillReceiveBuffer();
+
   // Messages from the board. Each returns false when the write failed.
   bool sendVersion(int major, int minor);                              // F9 major minor
   bool sendFirmware(int major, int minor, const std::string& name);    // F0 79 ... F7

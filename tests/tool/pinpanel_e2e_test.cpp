@@ -146,6 +146,11 @@ Bytes pinModeSequence() {
   return bytes;
 }
 
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 Bytes slice(const Bytes& bytes, size_t from, size_t count) {
   if (from >= bytes.size()) return {};
   size_t to = std::min(bytes.size(), from + count);
@@ -217,13 +222,15 @@ TEST_F(PinPanelTool, DrivesTheBoardFromStartToEscape) {
       << "too slow to check the waiting state before the board became ready";
   EXPECT_EQ(board.receivedCount(), 3u);
 
-  // Ready after 4 s: each pin's mode once, in order, then nothing more.
-  const Bytes modes = pinModeSequence();
+  // Ready after 4 s: each pin's mode once, in order, then the levels the squares show (pins
+  // 4 and 9, one message per port), then nothing more.
+  const Bytes modes = pinModeSequence() + Bytes{0x90, 0x10, 0x00, 0x91, 0x02, 0x00};
   ASSERT_TRUE(board.waitForBytes(3 + modes.size(), 6000));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto received = board.received();
   ASSERT_EQ(received.size(), 3 + modes.size());
   EXPECT_EQ(slice(board.receivedBytes(), 3, modes.size()), modes);
+  EXPECT_EQ(board.pinLevel(4), 1);
   EXPECT_GE(received[3].at - connected, kStartupDelay - std::chrono::milliseconds(100));
   EXPECT_LT(received[3].at - connected, kStartupDelay + std::chrono::milliseconds(1500));
 
@@ -234,12 +241,12 @@ TEST_F(PinPanelTool, DrivesTheBoardFromStartToEscape) {
   // Pin 2 high, then low again through the overlap of the zones of pins 2 and 3.
   x.click(537, 97);
   ASSERT_TRUE(board.waitForBytes(3 + modes.size() + 3, 1000));
-  EXPECT_EQ(slice(board.receivedBytes(), 3 + modes.size(), 3), (Bytes{0x90, 0x04, 0x00}));
+  EXPECT_EQ(slice(board.receivedBytes(), 3 + modes.size(), 3), (Bytes{0x90, 0x14, 0x00}));
   shot = waitForScreen(x, [](const Screenshot& s) { return squaresAre(s, {2, 4, 9}); });
   EXPECT_TRUE(squaresAre(shot, {2, 4, 9}));
   x.click(527, 97);
   ASSERT_TRUE(board.waitForBytes(3 + modes.size() + 6, 1000));
-  EXPECT_EQ(slice(board.receivedBytes(), 3 + modes.size() + 3, 3), (Bytes{0x90, 0x00, 0x00}));
+  EXPECT_EQ(slice(board.receivedBytes(), 3 + modes.size() + 3, 3), (Bytes{0x90, 0x10, 0x00}));
   shot = waitForScreen(x, [](const Screenshot& s) { return squaresAre(s, {4, 9}); });
   EXPECT_TRUE(squaresAre(shot, {4, 9}));
   EXPECT_EQ(board.pinLevel(2), 0);

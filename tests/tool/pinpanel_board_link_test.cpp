@@ -1,0 +1,354 @@
+// End-to-end runs of the pin panel tool against boards that misbehave: one that never reads,
+// one that is unplugged and plugged in again (its binding, a symbolic link, moved to a new
+// pseudo-terminal), and squares clicked before the pins are in output mode. The built tool
+// runs in its own process on the test's X server with a simulated board bound as COM19.
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/common/sim_board.h"
+#include "tests/tool/tool_process.h"
+#include "tests/tool/x_client.h"
+
+namespace {
+
+using testsupport::SimBoard;
+using tooltest::Rgb;
+using tooltest::Screenshot;
+using tooltest::ToolProcess;
+using tooltest::XClient;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+using std::chrono::milliseconds;
+
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+constexpr int kStartTimeoutMs = 20000;  // a sanitizer build under load starts slowly
+constexpr int kReadyTimeoutMs = 7000;   // the board counts as ready 4 s after connecting
+constexpr int kExitTimeoutMs = 10000;
+constexpr int kFrameMs = 50;            // the tool's 20 frames per second
+constexpr int kCloseFlushMs = 100;      // the serial port gives held bytes this long at close
+constexpr int kExitSpreadMs = 150;      // how much two exits of the tool differ under load
+
+constexpr int kSquareX[14] = {0, 0, 530, 510, 490, 470, 450, 430, 390, 370, 350, 330, 310, 290};
+constexpr int kSquareCentreY = 97;
+const Rgb kPinHigh{200, 0, 0};
+const Rgb kPinLow{0, 200, 0};
+const Rgb kBoardColour{27, 90, 60};  // the plain board behind the "not ready" text
+
+int squareCentreX(int pin) { return kSquareX[pin] + 7; }
+
+bool squaresAre(const Screenshot& shot, const std::vector<int>& highPins) {
+  if (shot.width() != kWindowWidth) return false;
+  for (int pin = 2; pin <= 13; ++pin) {
+    bool high = std::find(highPins.begin(), highPins.end(), pin) != highPins.end();
+    if (!(shot.at(squareCentreX(pin), kSquareCentreY) == (high ? kPinHigh : kPinLow))) return false;
+  }
+  return true;
+}
+
+bool notReadyShown(const Screenshot& shot) {
+  return shot.countAway(545, 18, 752, 48, kBoardColour, 24) > 100;
+}
+
+// Captures the window until `done` holds (or the time is up); true when it did.
+bool waitForScreen(XClient& x, const std::function<bool(const Screenshot&)>& done, int timeoutMs) {
+  const auto deadline = Clock::now() + milliseconds(timeoutMs);
+  do {
+    Screenshot shot = x.capture();
+    if (!shot.empty() && shot.width() == kWindowWidth && done(shot)) return true;
+    std::this_thread::sleep_for(milliseconds(5));
+  } while (Clock::now() < deadline);
+  return false;
+}
+
+Bytes pinModeSequence() {
+  Bytes bytes;
+  for (uint8_t pin = 2; pin <= 13; ++pin) {
+    Bytes one = {0xF4, pin, 0x01, uint8_t(pin < 8 ? 0xD0 : 0xD1), 0x00};
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  return bytes;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Hexadecimal bytes for failure messages.
+std::string hex(const Bytes& bytes) {
+  std::string out;
+  char piece[4];
+  for (uint8_t b : bytes) {
+    std::snprintf(piece, sizeof piece, "%02X ", b);
+    out += piece;
+  }
+  return out;
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string describeStatus(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+// A directory of the test's own, removed with what it holds.
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/pinpanel-link-XXXXXX";
+    if (mkdtemp(pattern)) path = pattern;
+  }
+  ~TempDir() {
+    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+  }
+  std::string path;
+};
+
+// Points the binding at a device in one step, as a udev rule moving its link would.
+bool bindTo(const std::string& link, const std::string& device) {
+  const std::string fresh = link + ".new";
+  unlink(fresh.c_str());
+  return symlink(device.c_str(), fresh.c_str()) == 0 && rename(fresh.c_str(), link.c_str()) == 0;
+}
+
+class PinPanelBoardLink : public ::testing::Test {
+ protected:
+  ToolProcess::Options options(const std::string& com19) {
+    ToolProcess::Options o{PINPANEL_TOOL_PATH, PINPANEL_DATA_DIR, com19};
+    if (*PINPANEL_TOOL_PRELOAD) {
+      o.environment.push_back(std::string("LD_PRELOAD=") + PINPANEL_TOOL_PRELOAD);
+    }
+    return o;
+  }
+
+  // Starts the tool and waits for its first frame.
+  void start(ToolProcess& tool, XClient& x) {
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(x.ok());
+    ASSERT_NE(tool.waitForOutput("ofSerial: listing devices (", kStartTimeoutMs), std::string::npos)
+        << tool.errorOutput();
+    ASSERT_TRUE(x.waitForWindow(kWindowWidth, kWindowHeight, kStartTimeoutMs))
+        << tool.errorOutput();
+    ASSERT_TRUE(waitForScreen(x, [](const Screenshot& s) { return squaresAre(s, {}); },
+                              kStartTimeoutMs));
+  }
+
+  // Presses Escape and returns how long the tool took to end; expects a clean exit.
+  milliseconds escape(ToolProcess& tool, XClient& x) {
+    const auto pressed = Clock::now();
+    x.typeKey(XK_Escape);
+    int status = -1;
+    EXPECT_TRUE(tool.waitForExit(kExitTimeoutMs, &status)) << "the tool did not end";
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << describeStatus(status) << "\nstderr:\n" << tool.errorOutput();
+    return took;
+  }
+};
+
+// Squares clicked before the board is ready: pins 2-7 take no digital write then (their
+// mode is not yet OUTPUT), so after the pin modes the tool sends each port's shown levels.
+TEST_F(PinPanelBoardLink, LevelsClickedEarlyFollowThePinModes) {
+  SimBoard board;
+  ASSERT_TRUE(board.ok());
+  board.start();
+  ToolProcess tool(options(board.devicePath()));
+  XClient x;
+  start(tool, x);
+
+  x.click(squareCentreX(2), kSquareCentreY);
+  x.click(squareCentreX(9), kSquareCentreY);
+  ASSERT_TRUE(board.waitForBytes(3, 1000));
+  EXPECT_EQ(board.receivedBytes(), (Bytes{0x91, 0x02, 0x00}));  // pin 9 only
+  EXPECT_TRUE(waitForScreen(x, [](const Screenshot& s) { return squaresAre(s, {2, 9}); }, 2000));
+
+  const Bytes expected =
+      Bytes{0x91, 0x02, 0x00} + pinModeSequence() + Bytes{0x90, 0x04, 0x00, 0x91, 0x02, 0x00};
+  ASSERT_TRUE(board.waitForBytes(expected.size(), kReadyTimeoutMs)) << hex(board.receivedBytes());
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(board.receivedBytes(), expected) << hex(board.receivedBytes());
+  EXPECT_EQ(board.pinLevel(2), 1);
+  EXPECT_EQ(board.pinLevel(9), 1);
+  EXPECT_EQ(board.pinMode(2), 1);
+  EXPECT_TRUE(waitForScreen(x, [](const Screenshot& s) {
+    return squaresAre(s, {2, 9}) && !notReadyShown(s);
+  }, 2000));
+
+  // One more click on pin 2 now switches it off on the board.
+  x.click(squareCentreX(2), kSquareCentreY);
+  ASSERT_TRUE(board.waitForBytes(expected.size() + 3, 1000));
+  EXPECT_EQ(board.receivedBytes(), (expected + Bytes{0x90, 0x00, 0x00}));
+  EXPECT_EQ(board.pinLevel(2), 0);
+
+  escape(tool, x);
+}
+
+// A board whose input is full before the tool opens it: the pin modes (60 bytes) cannot go
+// out, yet frames keep coming, a click redraws its square within a frame, and Escape ends
+// the tool at once. The exit is compared with that of a run with a board that reads, which
+// the sanitizers' own exit work slows down as much (some 250-300 ms here).
+TEST_F(PinPanelBoardLink, ABoardThatNeverReadsHoldsNothingUp) {
+  milliseconds healthyExit{0};
+  {
+    SimBoard board;
+    ASSERT_TRUE(board.ok());
+    board.start();
+    ToolProcess tool(options(board.devicePath()));
+    XClient x;
+    start(tool, x);
+    x.click(squareCentreX(9), kSquareCentreY);
+    ASSERT_TRUE(board.waitForBytes(3, 1000));
+    healthyExit = escape(tool, x);
+  }
+
+  SimBoard board;
+  ASSERT_TRUE(board.ok());
+  ASSERT_GT(board.fillReceiveBuffer(), 0u);
+  ToolProcess tool(options(board.devicePath()));
+  XClient x;
+  start(tool, x);
+  const auto started = Clock::now();
+
+  // Clicks before and after the moment the board counts as ready (4 s), when the pin modes
+  // are written to it: each square follows its click within a frame. Pixels are read one
+  // at a time: a whole capture takes longer than a frame.
+  std::vector<int> high;
+  int worstMs = 0;
+  for (int round = 0; Clock::now() - started < milliseconds(5500); ++round) {
+    const int pin = 8 + round % 6;  // pins 8-13 take digital writes from the start
+    auto at = std::find(high.begin(), high.end(), pin);
+    const Rgb want = at == high.end() ? kPinHigh : kPinLow;
+    if (at == high.end()) high.push_back(pin); else high.erase(at);
+    const auto clicked = Clock::now();
+    x.click(squareCentreX(pin), kSquareCentreY);
+    Rgb seen;
+    while (!(x.pixel(squareCentreX(pin), kSquareCentreY, seen) && seen == want) &&
+           Clock::now() - clicked < milliseconds(2000)) {
+    }
+    ASSERT_TRUE(seen == want) << "click " << round << " on pin " << pin << " was not drawn";
+    const int ms = int(std::chrono::duration_cast<milliseconds>(Clock::now() - clicked).count());
+    worstMs = std::max(worstMs, ms);
+    std::this_thread::sleep_for(milliseconds(100 + 7 * round % 50));  // not in step with frames
+  }
+  EXPECT_TRUE(waitForScreen(x, [&](const Screenshot& s) { return squaresAre(s, high); }, 1000));
+  // The next frame comes at most a frame period later and takes its own drawing time, which
+  // in a sanitizer build under load reaches most of another period (a board that holds the
+  // loop costs a second per byte).
+  EXPECT_LE(worstMs, 3 * kFrameMs) << "slowest click to redraw: " << worstMs << " ms";
+
+  const milliseconds stuckExit = escape(tool, x);
+  std::printf("stuck board: slowest click to redraw %d ms; Escape to exit %d ms "
+              "(board that reads: %d ms)\n",
+              worstMs, int(stuckExit.count()), int(healthyExit.count()));
+  // Closing gives held bytes the port's flush deadline, then drops them; the rest is the
+  // spread of exit times under load (about +-60 ms in a sanitizer build).
+  EXPECT_LT(stuckExit.count(), healthyExit.count() + kCloseFlushMs + kExitSpreadMs)
+      << "Escape took " << stuckExit.count() << " ms, " << healthyExit.count()
+      << " ms with a board that reads";
+  EXPECT_EQ(count(tool.output(), "Can't write to com port"), 0u) << tool.output();
+}
+
+// Unplugged and plugged in again: COM19 is a symbolic link, moved to a new pseudo-terminal
+// while the tool runs. The tool says once that the board went away, shows it as not ready,
+// tries again quietly about once a second and, once the board is back and ready, configures
+// the pins again and sends the levels the squares show.
+TEST_F(PinPanelBoardLink, ARepluggedBoardIsConfiguredAgain) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string link = dir.path + "/board";
+  auto first = std::make_unique<SimBoard>();
+  SimBoard second;
+  ASSERT_TRUE(first->ok() && second.ok());
+  ASSERT_TRUE(bindTo(link, first->devicePath()));
+  const std::string firstPath = first->devicePath();
+  first->start();
+  ToolProcess tool(options(link));
+  XClient x;
+  start(tool, x);
+
+  // No click before ready: nothing follows the pin modes.
+  ASSERT_TRUE(first->waitForBytes(pinModeSequence().size(), kReadyTimeoutMs));
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(first->receivedBytes(), pinModeSequence());
+  x.click(squareCentreX(2), kSquareCentreY);
+  x.click(squareCentreX(9), kSquareCentreY);
+  ASSERT_TRUE(first->waitForBytes(pinModeSequence().size() + 6, 1000));
+
+  // Unplugged: one line naming the device, "arduino not ready" again. The test keeps the
+  // old device's number taken until the binding has moved, so that a pseudo-terminal made
+  // meanwhile (by a test running alongside) cannot appear under the old name.
+  const int heldNumber = open(firstPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(heldNumber, 0);
+  const size_t cursor = tool.output().size();
+  first.reset();
+  const auto unplugged = Clock::now();
+  ASSERT_NE(tool.waitForOutput("disconnected", 2000, cursor), std::string::npos) << tool.output();
+  EXPECT_LT(Clock::now() - unplugged, milliseconds(1200));
+  EXPECT_NE(tool.output().find("OF_ERROR: ofSerial: " + firstPath + " disconnected\n", cursor),
+            std::string::npos)
+      << tool.output().substr(cursor);
+  EXPECT_TRUE(waitForScreen(x, [](const Screenshot& s) {
+    return notReadyShown(s) && squaresAre(s, {2, 9});
+  }, 2000));
+  // A click while unplugged still toggles its square, and writes nothing.
+  x.click(squareCentreX(13), kSquareCentreY);
+  EXPECT_TRUE(
+      waitForScreen(x, [](const Screenshot& s) { return squaresAre(s, {2, 9, 13}); }, 2000));
+  std::this_thread::sleep_for(milliseconds(2500));  // a few failed attempts to reopen
+
+  // Plugged in again, elsewhere.
+  second.start();
+  ASSERT_TRUE(bindTo(link, second.devicePath()));
+  const auto plugged = Clock::now();
+  close(heldNumber);
+  ASSERT_TRUE(second.waitForDeviceOpened(3000)) << "the tool did not open the moved binding";
+  EXPECT_LT(Clock::now() - plugged, milliseconds(2000));
+  const Bytes expected = pinModeSequence() + Bytes{0x90, 0x04, 0x00, 0x91, 0x22, 0x00};
+  ASSERT_TRUE(second.waitForBytes(expected.size(), kReadyTimeoutMs)) << hex(second.receivedBytes());
+  const auto configured = second.received().front().at;
+  EXPECT_GE(configured - plugged, milliseconds(4000 - 100));
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(second.receivedBytes(), expected) << hex(second.receivedBytes());
+  EXPECT_EQ(second.pinLevel(13), 1);
+  EXPECT_TRUE(waitForScreen(x, [](const Screenshot& s) {
+    return !notReadyShown(s) && squaresAre(s, {2, 9, 13});
+  }, 2000));
+
+  // Clicks reach the new board.
+  x.click(squareCentreX(9), kSquareCentreY);
+  ASSERT_TRUE(second.waitForBytes(expected.size() + 3, 1000));
+  EXPECT_EQ(second.receivedBytes(), (expected + Bytes{0x91, 0x20, 0x00}));
+
+  escape(tool, x);
+  EXPECT_TRUE(second.waitForDeviceClosed(2000));
+  // The console: one listing, one loss, at most one failed reopen reported, no write errors.
+  const std::string& out = tool.output();
+  EXPECT_EQ(count(out, "ofSerial: listing devices"), 1u) << out;
+  EXPECT_EQ(count(out, "disconnected"), 1u) << out;
+  EXPECT_LE(count(out, "unable to open port"), 1u) << out;
+  EXPECT_EQ(count(out, "Can't write to com port"), 0u) << out;
+  EXPECT_EQ(count(out, "serial not inited"), 0u) << out;
+}
+
+}  // namespace
