@@ -255,6 +255,7 @@ void nameWindowClass() {
 // ---- GLUT callbacks ----------------------------------------------------------------------
 
 void onIdle() {
+  if (loop.framesDrawn > 0) ofPlatformWatchForDestruction();
   endProcessIfWindowLost();
   endProcessIfSignalled();
   if (!paceFrame()) return;
@@ -414,12 +415,16 @@ void ofAppGlutWindow::openWindow(int width, int height, int windowMode) {
     nameWindowClass();
     initExtensionLoader();
     ofInitGraphicsState();
-    loop.windowedWidth = glutGet(GLUT_WINDOW_WIDTH);
-    loop.windowedHeight = glutGet(GLUT_WINDOW_HEIGHT);
   }
 
+  // Every size query is a round trip to the server, and the first one after creating the
+  // window waits for the server to have made it: ask once for both sizes.
   loop.clientWidth = glutGet(GLUT_WINDOW_WIDTH);
   loop.clientHeight = glutGet(GLUT_WINDOW_HEIGHT);
+  if (windowMode != WINDOW_MODE_GAME) {
+    loop.windowedWidth = loop.clientWidth;
+    loop.windowedHeight = loop.clientHeight;
+  }
 }
 
 void ofAppGlutWindow::installCallbacks() {
