@@ -24,6 +24,9 @@
 //   slowpace    target 1 fps (a budget of 1000 ms); reports input, and each update and press
 //               with its time.
 //   slowexit    as slowpace, but beforeExit waits for a line on standard input.
+//   queued      as slowpace, but the render of frame 3 reports "holding", waits for a line
+//               and then makes a round trip to the X server, which reads the events that
+//               have arrived into Xlib's queue.
 //   cadence     target 20; reports each update and render with its time; counts input
 //               without reporting it.
 // Lines: "hook <name> <values>", "event <name> <values>", "ready" once the first frame has
@@ -146,6 +149,12 @@ class RecordingApp : public ofBaseApp {
 
   void render() override {
     if (scenario.reportTimes) line("render at %lld", monotonicMicros());
+    if (scenario.name == "queued" && ofFrameCount() == 3) {
+      line("holding");
+      std::string go;
+      std::getline(std::cin, go);
+      XSync(glXGetCurrentDisplay(), False);
+    }
     if (drawsSquares()) {
       const int n = ofFrameCount();
       const float x = 10.0f + 20.0f * float(n % 10), y = 10.0f + 30.0f * float(n / 10);
@@ -268,7 +277,7 @@ int main(int argc, char** argv) {
     scenario.reportUpdates = true;
     scenario.updatesBeforeExit = 30;
   }
-  if (scenario.name == "slowpace" || scenario.name == "slowexit") {
+  if (scenario.name == "slowpace" || scenario.name == "slowexit" || scenario.name == "queued") {
     scenario.targetRate = 1;
     scenario.reportTimes = true;
     scenario.slowExit = scenario.name == "slowexit";

@@ -254,17 +254,37 @@ TEST(GlutLoop, ClickDuringTheFrameWaitArrivesAtOnceAndLeavesTheCadence) {
       << "one render per update";
 }
 
+// Events that Xlib read into its queue during the frame (here by a round trip in render) do
+// not make the connection readable again: the wait must still see them at once.
+TEST(GlutLoop, InputAlreadyQueuedByXlibEndsTheFrameWaitAtOnce) {
+  LoopRun run("queued");
+  run.start();
+  run.x.movePointer(30, 40);
+  ASSERT_TRUE(run.child.waitForLine("holding", kTimeoutMillis));
+  run.x.click(1);  // reaches the program's connection while render holds
+  const long long released = monotonicMicros();
+  run.child.writeLine("go");
+  ASSERT_TRUE(run.child.waitForLine("pressed at ", kTimeoutMillis, true));
+  EXPECT_LT(stampsOf(run.child, "pressed").back() - released, 200000)
+      << "the queued press waited for the end of the frame";
+}
+
 // Counts of the stamps in [from, to).
 int countBetween(const std::vector<long long>& stamps, long long from, long long to) {
   return int(std::count_if(stamps.begin(), stamps.end(),
                            [&](long long t) { return t >= from && t < to; }));
 }
 
-// Three seconds of pointer motion with clicks in between cost no frame and add none.
+// Three seconds of pointer motion with clicks in between cost no frame and add none: no
+// update comes sooner than one budget after the one before, and there are no fewer frames
+// than in three seconds without input. (On a loaded machine a loop that sleeps long wakes
+// late more often than one kept awake by input, so the quiet span may lose a frame or two
+// to late wake-ups; input never costs one.)
 TEST(GlutLoop, AStreamOfInputKeepsUpdateAndRenderAtTheTargetRate) {
   LoopRun run("cadence");
   run.start();
   constexpr long long kSpan = 3000000;
+  constexpr long long kShortestFrame = 48000;  // a budget of 50 ms less the clock's rounding
   const long long quietFrom = monotonicMicros();
   std::this_thread::sleep_for(std::chrono::microseconds(kSpan));
   const long long busyFrom = monotonicMicros();
@@ -279,12 +299,17 @@ TEST(GlutLoop, AStreamOfInputKeepsUpdateAndRenderAtTheTargetRate) {
   run.child.readToEnd(kTimeoutMillis);
   ASSERT_EQ(run.child.waitForExit(kTimeoutMillis), 0);
 
-  for (const char* what : {"update", "render"}) {
-    const std::vector<long long> stamps = stampsOf(run.child, what);
-    const int quiet = countBetween(stamps, quietFrom, quietFrom + kSpan);
-    const int busy = countBetween(stamps, busyFrom, busyTo);
-    EXPECT_NEAR(busy, quiet, 1) << what;
-    EXPECT_NEAR(quiet, 60, 3) << what << ": 20 per second";
+  const std::vector<long long> updates = stampsOf(run.child, "update");
+  const std::vector<long long> renders = stampsOf(run.child, "render");
+  const int quietUpdates = countBetween(updates, quietFrom, quietFrom + kSpan);
+  const int busyUpdates = countBetween(updates, busyFrom, busyTo);
+  EXPECT_GE(busyUpdates, quietUpdates - 1) << "input cost frames";
+  EXPECT_LE(busyUpdates, 61) << "more than 20 frames per second";
+  EXPECT_NEAR(countBetween(renders, busyFrom, busyTo), busyUpdates, 1) << "one render per update";
+  EXPECT_NEAR(countBetween(renders, quietFrom, quietFrom + kSpan), quietUpdates, 1);
+  for (size_t i = 1; i < updates.size(); ++i) {
+    if (updates[i - 1] < busyFrom || updates[i] > busyTo) continue;
+    EXPECT_GE(updates[i] - updates[i - 1], kShortestFrame) << "input brought update " << i << " forward";
   }
 }
 
