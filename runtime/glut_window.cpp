@@ -2,10 +2,13 @@
 // translate GLUT's arguments into the application's hooks and the core events.
 //
 // Supported: windowed, full-screen and game mode; mode changes applied on the next display
-// pass; frame pacing by whole-millisecond sleeps in the idle pass; a smoothed frame rate;
-// auto-clear off (drawing into the front buffer). Escape, a close request and a window
-// destroyed from outside end the process through exit(0), so the exit sequence runs with the
-// context still current. One window per process.
+// pass; frame pacing by whole-millisecond waits in the idle pass that end early when input
+// arrives, so that input is dispatched at once while update and render keep their cadence;
+// a smoothed frame rate; auto-clear off (drawing into the front buffer); a window class
+// named after the program. Escape, a close request and a window destroyed from outside end
+// the process through exit(0), an interrupt, termination or hang-up signal through
+// exit(128 + signal), so the exit sequence runs with the context still current. One window
+// per process.
 //
 // Sections: constants - loop state - process end - frame steps - GLUT callbacks - window.
 #include "runtime/glut_window.h"
@@ -13,14 +16,19 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "graphics/screen.h"
 #include "runtime/app_runner.h"
 #include "runtime/base_app.h"
 #include "runtime/frame_timing.h"
 #include "runtime/loop_events.h"
+#include "runtime/platform/end_signals.h"
+#include "runtime/platform/input_wait.h"
+#include "runtime/platform/window_class.h"
 #include "runtime/platform/window_watch.h"
 #include "support/clock.h"
 #include "support/log.h"
@@ -128,17 +136,29 @@ void resetLoopState() {
 
 // ---- process end -------------------------------------------------------------------------
 
-void markExiting() { exitGuard.exiting = true; }
+// Registered with the at-exit handlers: whatever ends the process, from here on a signal
+// must not wait for the exit sequence.
+void markExiting() {
+  exitGuard.exiting = true;
+  ofPlatformEndAtOnceOnSignal();
+}
 
 // Ends the process once, on the loop thread; the at-exit handlers run the exit sequence.
-void endProcess() {
+void endProcess(int status) {
   if (exitGuard.exiting) return;
-  exitGuard.exiting = true;
-  std::exit(0);
+  markExiting();
+  std::exit(status);
 }
 
 void endProcessIfWindowLost() {
-  if (ofPlatformWindowLost()) endProcess();
+  if (ofPlatformWindowLost()) endProcess(EXIT_SUCCESS);
+}
+
+// An interrupt, termination or hang-up ends the process like Escape, with the status a
+// shell expects of a program ended by that signal.
+void endProcessIfSignalled() {
+  const int signal = ofPlatformEndSignal();
+  if (signal != 0) endProcess(kEndSignalStatusBase + signal);
 }
 
 // ---- frame steps -------------------------------------------------------------------------
@@ -208,20 +228,37 @@ void measureFrame() {
   loop.frameTimePrev = loop.frameTimeNow;
 }
 
-// Sleeps out the rest of the frame budget; nothing before the first frame or when late.
-void paceFrame() {
+// Waits out the rest of the frame budget; nothing before the first frame or when late.
+// Returns false when input (or an end signal) arrived first: the wait is left so that the
+// toolkit dispatches it, and the next idle pass waits for the rest of the same budget,
+// measured from the same stamp.
+bool paceFrame() {
   if (loop.framesDrawn != 0 && loop.pacingEnabled) {
     loop.idleGapMillis = ofIdleGapMillis(ofElapsedMillis(), loop.idleStampMillis);
-    ofPauseMillis(ofPacingSleepMillis(loop.frameBudgetMillis, loop.idleGapMillis));
+    const int rest = ofPacingSleepMillis(loop.frameBudgetMillis, loop.idleGapMillis);
+    if (rest > 0 && ofPlatformWaitForInput(rest, ofPlatformEndSignalWakeFd())) return false;
   }
   loop.idleStampMillis = ofElapsedMillis();
+  return true;
+}
+
+// The window class: the program's name and the same name capitalised, as X programs name
+// theirs ("pinpanel", "Pinpanel").
+void nameWindowClass() {
+  const std::string instance = ofPlatformProgramName();
+  if (instance.empty()) return;
+  std::string className = instance;
+  className[0] = char(std::toupper(static_cast<unsigned char>(className[0])));
+  ofPlatformSetWindowClass(instance.c_str(), className.c_str());
 }
 
 // ---- GLUT callbacks ----------------------------------------------------------------------
 
 void onIdle() {
+  if (loop.framesDrawn > 0) ofPlatformWatchForDestruction();
   endProcessIfWindowLost();
-  paceFrame();
+  endProcessIfSignalled();
+  if (!paceFrame()) return;
   if (loop.loopApp) loop.loopApp->update();
   ofLoopEventSet.update.notify(nullptr, loop.records.empty);
   glutPostRedisplay();
@@ -310,7 +347,7 @@ void onKeyboard(unsigned char key, int, int) {
   deliverKey(KeyCallback::Keyboard, key);
   if (key == kEscapeKey) {
     ofLogMessage(LOG_LEVEL_VERBOSE, "GLUT OF app is being terminated!");
-    endProcess();
+    endProcess(EXIT_SUCCESS);
   }
 }
 
@@ -329,7 +366,7 @@ void onReshape(int width, int height) {
 
 // A close request (WM_DELETE_WINDOW) is an orderly end; later calls come from the toolkit's
 // own teardown inside exit() and are ignored.
-void onClose() { endProcess(); }
+void onClose() { endProcess(EXIT_SUCCESS); }
 
 void initExtensionLoader() {
   const GLenum result = glewInit();
@@ -375,14 +412,19 @@ void ofAppGlutWindow::openWindow(int width, int height, int windowMode) {
   } else {
     glutInitWindowSize(width, height);
     glutCreateWindow("");
+    nameWindowClass();
     initExtensionLoader();
     ofInitGraphicsState();
-    loop.windowedWidth = glutGet(GLUT_WINDOW_WIDTH);
-    loop.windowedHeight = glutGet(GLUT_WINDOW_HEIGHT);
   }
 
+  // Every size query is a round trip to the server, and the first one after creating the
+  // window waits for the server to have made it: ask once for both sizes.
   loop.clientWidth = glutGet(GLUT_WINDOW_WIDTH);
   loop.clientHeight = glutGet(GLUT_WINDOW_HEIGHT);
+  if (windowMode != WINDOW_MODE_GAME) {
+    loop.windowedWidth = loop.clientWidth;
+    loop.windowedHeight = loop.clientHeight;
+  }
 }
 
 void ofAppGlutWindow::installCallbacks() {
@@ -399,11 +441,13 @@ void ofAppGlutWindow::installCallbacks() {
   loop.framesAfterReshape = 0;
 
   // Close interception: the close request arrives through the toolkit, the destruction of
-  // the window through the platform watch. Registered after glutInit, the guard runs before
-  // the toolkit's teardown whichever way the process ends.
+  // the window through the platform watch, the end signals through their handlers (noticed
+  // in the idle pass). Registered after glutInit, the guard runs before the toolkit's
+  // teardown whichever way the process ends.
   glutCloseFunc(onClose);
   std::atexit(markExiting);
   ofPlatformWatchCurrentWindow();
+  ofPlatformCatchEndSignals();
 }
 
 void ofAppGlutWindow::runLoop(ofBaseApp* app) {

@@ -3,7 +3,9 @@
 //
 // One window per process: GLUT callbacks carry no user pointer, so the loop state is
 // process-wide and constructing a window resets it. Escape, a close request and the
-// destruction of the window end the process with exit(0), which runs the exit sequence.
+// destruction of the window end the process with exit(0), an interrupt, termination or
+// hang-up signal with exit(128 + signal); both run the exit sequence. The window's class
+// (WM_CLASS on X11) is named after the program: "pinpanel" gives pinpanel / Pinpanel.
 #pragma once
 
 #include <string>

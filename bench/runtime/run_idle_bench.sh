@@ -40,7 +40,7 @@ if ((callgrind)); then
     ia = x[na] / ga[1]; ib = y[nb] / gb[1]
     printf "runtime idle app: %d frames, %.0f instructions per frame\n", ga[1], ia
     printf "bare glut loop:   %d frames, %.0f instructions per frame\n", gb[1], ib
-    printf "instructions per frame: %.2fx the bare loop (goal: at most 1.2x)\n", ia / ib
+    printf "instructions per frame: %.2fx the bare loop (goal: at most 1.05x)\n", ia / ib
   }'
   exit 0
 fi
@@ -54,5 +54,5 @@ bareRate=$(sed -E 's/.*s: ([0-9.]+) fps.*/\1/' <<<"$bare")
 awk -v rate="$appRate" -v bare="$bareRate" -v a="$(cpu_ms "$app")" -v b="$(cpu_ms "$bare")" 'BEGIN {
   printf "achieved rate %.3f fps = %.2f %% of 20 (goal: within 2 %%), %.2f %% of the bare loop\n",
          rate, 100 * rate / 20, 100 * rate / bare
-  printf "cpu per frame %.3f ms vs %.3f ms bare = %.2fx (goal: at most 1.2x)\n", a, b, a / b
+  printf "cpu per frame %.3f ms vs %.3f ms bare = %.2fx (goal: at most 1.05x)\n", a, b, a / b
 }'

@@ -9,7 +9,7 @@ build=$(realpath -m "${1:-build-bench}")
 runs=${2:-7}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPINPANEL_SANITIZE=OFF \
   -DPINPANEL_BUILD_TESTS=OFF -DPINPANEL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target pinpanel bare_picture_window measure_tool >/dev/null
+cmake --build "$build" -j"${BUILD_JOBS:-6}" --target pinpanel bare_picture_window measure_tool >/dev/null
 
 # The same rendering set-up as the tests: llvmpipe on the calling thread.
 export LP_NUM_THREADS=0

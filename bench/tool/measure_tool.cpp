@@ -1,7 +1,8 @@
 // Measures the pin panel tool against a bare freeglut program that shows the same picture:
 // time from start to the first frame on screen, CPU time per second while idle, peak
 // resident memory, and click-to-wire latency (a click handed to the X server until the first
-// byte is readable on the board's side of a pseudo-terminal bound as COM19).
+// byte is readable on the board's side of a pseudo-terminal bound as COM19, over 200 clicks,
+// with its distribution in 5 ms bins).
 //
 // Usage: measure_tool <pinpanel> <bare_picture_window> <data dir> [first-frame runs]
 // Run it on an X server of its own (bench/tool/measure.sh does).
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,9 +45,10 @@ constexpr int kStartTimeoutMs = 30000;
 constexpr int kIdleSettleMs = 1000;
 constexpr int kIdleWindowMs = 5000;
 constexpr int kReadyWaitMs = 4500;  // the board counts as ready after 4 s
-constexpr int kClicks = 50;
+constexpr int kClicks = 200;
 constexpr int kClickX = 537, kClickY = 97;  // pin 2
 constexpr int kByteTimeoutMs = 1000;
+constexpr double kLatencyBinMs = 5;  // width of one bin of the latency distribution
 
 double millisBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
@@ -56,6 +59,25 @@ double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The value below which `fraction` of the values lie (nearest rank).
+double percentile(std::vector<double> v, double fraction) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t rank = size_t(std::ceil(fraction * double(v.size())));
+  return v[std::min(v.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+// One line per 5 ms bin, from 0 to the bin of the largest value: "0-5 ms  123".
+void printDistribution(const std::vector<double>& v) {
+  if (v.empty()) return;
+  const size_t bins = size_t(*std::max_element(v.begin(), v.end()) / kLatencyBinMs) + 1;
+  std::vector<int> counts(bins, 0);
+  for (double x : v) ++counts[size_t(x / kLatencyBinMs)];
+  for (size_t i = 0; i < bins; ++i)
+    std::printf("  %3.0f-%-3.0f ms %4d\n", double(i) * kLatencyBinMs, double(i + 1) * kLatencyBinMs,
+                counts[i]);
 }
 
 // User plus system CPU time of a process, in seconds.
@@ -254,9 +276,10 @@ int main(int argc, char** argv) {
               bareCpu > 0 ? toolCpu / bareCpu : 0.0);
   std::printf("peak resident (KiB)    tool  %7ld  bare %7ld\n", toolPeak, barePeak);
   if (!latencies.empty()) {
-    std::printf("click to wire (ms)     median %.1f  max %.1f  over %zu clicks, %d lost\n",
-                median(latencies), *std::max_element(latencies.begin(), latencies.end()),
-                latencies.size(), lost);
+    std::printf("click to wire (ms)     median %.1f  p99 %.1f  max %.1f  over %zu clicks, %d lost\n",
+                median(latencies), percentile(latencies, 0.99),
+                *std::max_element(latencies.begin(), latencies.end()), latencies.size(), lost);
+    printDistribution(latencies);
   } else {
     std::printf("click to wire: no byte arrived in %d clicks\n", kClicks);
   }

@@ -2,7 +2,8 @@
 //
 // Two signs that the window is gone, both only recorded here and acted on by the loop:
 // - DestroyNotify for the window, read on a second connection of our own that selects
-//   StructureNotify on it (the toolkit's connection gets the event too but ignores it);
+//   StructureNotify on it (the toolkit's connection gets the event too but ignores it),
+//   opened once the first frame is up;
 // - an X error (BadWindow, BadDrawable or a GLX drawable error) naming the window, which
 //   rendering into the vanished drawable raises before the DestroyNotify may have been read.
 // The error handler only compares numbers and sets a flag: it calls no Xlib function, and it
@@ -13,6 +14,8 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+
+#include <string>
 
 namespace {
 
@@ -26,6 +29,8 @@ struct WindowWatchState {
   Display* watcher = nullptr;  // our own connection, only for the DestroyNotify
   int glxFirstError = -1;
   XErrorHandler previousHandler = nullptr;
+  std::string displayName;
+  bool watcherTried = false;
   volatile bool lost = false;
 };
 WindowWatchState watch;
@@ -60,10 +65,16 @@ void ofPlatformWatchCurrentWindow() {
   if (XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError))
     watch.glxFirstError = firstError;
   watch.previousHandler = XSetErrorHandler(onXError);
+  watch.displayName = DisplayString(display);
+}
 
+void ofPlatformWatchForDestruction() {
+  if (watch.window == 0 || watch.watcherTried) return;
+  watch.watcherTried = true;
   // The watcher connection is optional: without it the error path still catches rendering
-  // into a destroyed window.
-  watch.watcher = XOpenDisplay(DisplayString(display));
+  // into a destroyed window. A window destroyed before the selection takes effect makes the
+  // selection fail with BadWindow, which the error path records as lost too.
+  watch.watcher = XOpenDisplay(watch.displayName.c_str());
   if (watch.watcher) {
     XSelectInput(watch.watcher, watch.window, StructureNotifyMask);
     XSync(watch.watcher, False);

@@ -24,7 +24,8 @@ int millisLeft(Clock::time_point deadline) {
 }
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::vector<int>& ignoredSignals) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
   pid_ = fork();
@@ -32,6 +33,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   if (pid_ == 0) {
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
+    for (int number : ignoredSignals) ::signal(number, SIG_IGN);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -98,6 +100,10 @@ void ChildProcess::writeLine(const std::string& text) {
   const std::string data = text + "\n";
   if (write(toChild_, data.data(), data.size()) < 0) {
   }
+}
+
+void ChildProcess::signal(int number) {
+  if (!exited_ && pid_ > 0) kill(pid_, number);
 }
 
 int ChildProcess::waitForExit(int timeoutMillis) {

@@ -9,7 +9,9 @@ namespace testsupport {
 
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::vector<std::string>& argv);
+  // `ignoredSignals` start ignored in the child, as a shell's nohup leaves SIGHUP.
+  explicit ChildProcess(const std::vector<std::string>& argv,
+                        const std::vector<int>& ignoredSignals = {});
   ~ChildProcess();  // kills the child if it is still running
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -24,6 +26,9 @@ class ChildProcess {
   void readToEnd(int timeoutMillis);
 
   void writeLine(const std::string& text);
+
+  // Sends the signal to the child.
+  void signal(int number);
 
   // Waits for the child to end; returns its exit status, or -1 when it did not exit
   // normally (killed by a signal, or still running after the time-out and then killed).

@@ -21,8 +21,18 @@
 //               reports "checkpoint 22", waits, and exits.
 //   clearing    as accumulate with auto-clear on, without the resize, in the default window.
 //   reclear     as accumulate, but at checkpoint 12 auto-clear is turned on instead of resizing.
+//   slowpace    target 1 fps (a budget of 1000 ms); reports input, and each update and press
+//               with its time.
+//   slowexit    as slowpace, but beforeExit waits for a line on standard input.
+//   queued      as slowpace, but the render of frame 3 reports "holding", waits for a line
+//               and then makes a round trip to the X server, which reads the events that
+//               have arrived into Xlib's queue.
+//   cadence     target 20; reports each update and render with its time; counts input
+//               without reporting it.
 // Lines: "hook <name> <values>", "event <name> <values>", "ready" once the first frame has
-// been drawn, "deleted context=<0|1>" from the application's destructor.
+// been drawn, "deleted context=<0|1>" from the application's destructor; with times,
+// "update at <us>", "render at <us>" and "pressed at <us>" in microseconds of the system's
+// monotonic clock, which the test reads too.
 #include <GL/gl.h>
 #include <GL/glx.h>
 
@@ -30,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
 
@@ -49,8 +60,18 @@ struct Scenario {
   std::string name;
   bool reportUpdates = false;
   int updatesBeforeExit = 0;
+  int targetRate = 0;      // set before the loop when not 0
+  bool reportTimes = false;
+  bool quietInput = false;  // pointer input is not reported (streams of it would fill the pipe)
+  bool slowExit = false;
 };
 Scenario scenario;
+
+long long monotonicMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
 
 bool drawsSquares() {
   return scenario.name == "accumulate" || scenario.name == "clearing" ||
@@ -102,6 +123,7 @@ class RecordingApp : public ofBaseApp {
       ready = true;
       line("ready");
     }
+    if (scenario.reportTimes) line("update at %lld", monotonicMicros());
     if (scenario.reportUpdates) {
       ++updates;
       line("hook update %d", ofElapsedMillis());
@@ -126,6 +148,13 @@ class RecordingApp : public ofBaseApp {
   }
 
   void render() override {
+    if (scenario.reportTimes) line("render at %lld", monotonicMicros());
+    if (scenario.name == "queued" && ofFrameCount() == 3) {
+      line("holding");
+      std::string go;
+      std::getline(std::cin, go);
+      XSync(glXGetCurrentDisplay(), False);
+    }
     if (drawsSquares()) {
       const int n = ofFrameCount();
       const float x = 10.0f + 20.0f * float(n % 10), y = 10.0f + 30.0f * float(n / 10);
@@ -160,21 +189,33 @@ class RecordingApp : public ofBaseApp {
     if (frame == 20) std::exit(0);
   }
 
-  void beforeExit() override { line("hook beforeExit"); }
+  void beforeExit() override {
+    line("hook beforeExit");
+    if (scenario.slowExit) {
+      std::string go;
+      std::getline(std::cin, go);
+    }
+  }
   void resized(int w, int h) override { line("hook resized %d %d", w, h); }
   void keyDown(int key) override { line("hook keyDown %d", key); }
   void keyUp(int key) override { line("hook keyUp %d", key); }
-  void pointerMoved(int x, int y) override { line("hook pointerMoved %d %d", x, y); }
+  void pointerMoved(int x, int y) override {
+    if (!scenario.quietInput) line("hook pointerMoved %d %d", x, y);
+  }
   void pointerDragged(int x, int y, int b) override {
-    line("hook pointerDragged %d %d %d", x, y, b);
+    if (!scenario.quietInput) line("hook pointerDragged %d %d %d", x, y, b);
   }
   void pointerPressed(int x, int y, int b) override {
-    line("hook pointerPressed %d %d %d pointer %d %d", x, y, b, pointerX, pointerY);
+    if (scenario.reportTimes && !scenario.quietInput) line("pressed at %lld", monotonicMicros());
+    if (!scenario.quietInput)
+      line("hook pointerPressed %d %d %d pointer %d %d", x, y, b, pointerX, pointerY);
   }
   void pointerReleased(int x, int y, int b) override {
-    line("hook pointerReleased %d %d %d", x, y, b);
+    if (!scenario.quietInput) line("hook pointerReleased %d %d %d", x, y, b);
   }
-  void pointerUp() override { line("hook pointerUp"); }
+  void pointerUp() override {
+    if (!scenario.quietInput) line("hook pointerUp");
+  }
 
  private:
   bool ready = false;
@@ -217,6 +258,7 @@ void listenToEverything() {
   e.resized += Poco::delegate(&reporter, &EventReporter::resized);
   e.keyDown += Poco::delegate(&reporter, &EventReporter::keyDown);
   e.keyUp += Poco::delegate(&reporter, &EventReporter::keyUp);
+  if (scenario.quietInput) return;
   e.pointerMoved += Poco::delegate(&reporter, &EventReporter::moved);
   e.pointerDragged += Poco::delegate(&reporter, &EventReporter::dragged);
   e.pointerPressed += Poco::delegate(&reporter, &EventReporter::pressed);
@@ -234,6 +276,16 @@ int main(int argc, char** argv) {
   if (scenario.name == "pacing" || scenario.name == "nopacing") {
     scenario.reportUpdates = true;
     scenario.updatesBeforeExit = 30;
+  }
+  if (scenario.name == "slowpace" || scenario.name == "slowexit" || scenario.name == "queued") {
+    scenario.targetRate = 1;
+    scenario.reportTimes = true;
+    scenario.slowExit = scenario.name == "slowexit";
+  }
+  if (scenario.name == "cadence") {
+    scenario.targetRate = 20;
+    scenario.reportTimes = true;
+    scenario.quietInput = true;
   }
 
   ofAppGlutWindow window;
@@ -255,6 +307,7 @@ int main(int argc, char** argv) {
   if (scenario.name == "input" || scenario.name == "hold" || scenario.name == "verbose" ||
       scenario.name == "modes")
     ofSetTargetFrameRate(60);
+  if (scenario.targetRate != 0) ofSetTargetFrameRate(scenario.targetRate);
   if (scenario.name == "verbose") ofSetLogThreshold(LOG_LEVEL_VERBOSE);
   listenToEverything();
   ofRunApplication(new RecordingApp);

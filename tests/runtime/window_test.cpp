@@ -1,9 +1,16 @@
 // The GLUT window: its state without a loop, vertical sync under Xvfb, and the real loop in
 // a child program fed with real X input: the first-frame gate for clicks, key codes, the
-// held button on drags, pacing, and the three ways the process ends (Escape, a close request,
-// the window destroyed from outside), each running the exit sequence once.
+// held button on drags, pacing and input during its wait, the window class, and the ways the
+// process ends (Escape, a close request, the window destroyed from outside, the end
+// signals), each running the exit sequence once.
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 // After gtest: the X headers define macros such as None.
 #include <GL/glew.h>
 #include <GL/glxew.h>
@@ -114,9 +121,9 @@ TEST(SwapControl, VerticalSyncUnderXvfbDoesNothingAndPrintsNothing) {
 
 // A loop program with a window title of its own, and a connection to feed it input.
 struct LoopRun {
-  explicit LoopRun(const std::string& scenario)
+  explicit LoopRun(const std::string& scenario, const std::vector<int>& ignoredSignals = {})
       : title("runtime-test-" + scenario + "-" + std::to_string(getpid())),
-        child({LOOP_APP_PATH, scenario, title}) {}
+        child({LOOP_APP_PATH, scenario, title}, ignoredSignals) {}
 
   // Waits for the window and for the first frame to have been drawn.
   void start() {
@@ -200,6 +207,110 @@ TEST(GlutLoop, TargetZeroTurnsPacingOff) {
   ASSERT_EQ(stamps.size(), 30u);
   const double mean = double(stamps.back() - stamps[2]) / double(stamps.size() - 3);
   EXPECT_LT(mean, 25.0);  // well under the 50 ms a target of 20 would hold
+}
+
+// Microsecond stamps of the lines "<what> at <us>" (the child's monotonic clock).
+std::vector<long long> stampsOf(const ChildProcess& child, const std::string& what) {
+  std::vector<long long> stamps;
+  const std::string head = what + " at ";
+  for (const std::string& line : child.lines())
+    if (line.rfind(head, 0) == 0) stamps.push_back(std::stoll(line.substr(head.size())));
+  return stamps;
+}
+
+long long monotonicMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// Reads up to the next "update at" line and returns its stamp; -1 on time-out.
+long long nextUpdate(ChildProcess& child) {
+  if (!child.waitForLine("update at ", kTimeoutMillis, true)) return -1;
+  return stampsOf(child, "update").back();
+}
+
+// Frames are one second apart here: a click sent right after an update would wait about a
+// second if the loop slept the frame out. It arrives at once, and the next update still comes
+// one budget after the last.
+TEST(GlutLoop, ClickDuringTheFrameWaitArrivesAtOnceAndLeavesTheCadence) {
+  LoopRun run("slowpace");
+  run.start();
+  run.x.movePointer(30, 40);
+  for (int click = 0; click < 2; ++click) {
+    const long long updated = nextUpdate(run.child);
+    ASSERT_GE(updated, 0);
+    run.x.button(1, true);
+    const long long sent = monotonicMicros();
+    run.x.button(1, false);
+    ASSERT_TRUE(run.child.waitForLine("pressed at ", kTimeoutMillis, true));
+    const long long pressed = stampsOf(run.child, "pressed").back();
+    EXPECT_LT(pressed - sent, 200000) << "the press waited for the end of the frame";
+    const long long next = nextUpdate(run.child);
+    EXPECT_GE(next - updated, 990000) << "the click brought the next frame forward";
+    EXPECT_EQ(run.child.count("hook pointerPressed 30 40 0 pointer 30 40"), click + 1);
+  }
+  EXPECT_EQ(stampsOf(run.child, "render").size() + 1, stampsOf(run.child, "update").size())
+      << "one render per update";
+}
+
+// Events that Xlib read into its queue during the frame (here by a round trip in render) do
+// not make the connection readable again: the wait must still see them at once.
+TEST(GlutLoop, InputAlreadyQueuedByXlibEndsTheFrameWaitAtOnce) {
+  LoopRun run("queued");
+  run.start();
+  run.x.movePointer(30, 40);
+  ASSERT_TRUE(run.child.waitForLine("holding", kTimeoutMillis));
+  run.x.click(1);  // reaches the program's connection while render holds
+  const long long released = monotonicMicros();
+  run.child.writeLine("go");
+  ASSERT_TRUE(run.child.waitForLine("pressed at ", kTimeoutMillis, true));
+  EXPECT_LT(stampsOf(run.child, "pressed").back() - released, 200000)
+      << "the queued press waited for the end of the frame";
+}
+
+// Counts of the stamps in [from, to).
+int countBetween(const std::vector<long long>& stamps, long long from, long long to) {
+  return int(std::count_if(stamps.begin(), stamps.end(),
+                           [&](long long t) { return t >= from && t < to; }));
+}
+
+// Three seconds of pointer motion with clicks in between cost no frame and add none: no
+// update comes sooner than one budget after the one before, and there are no fewer frames
+// than in three seconds without input. (On a loaded machine a loop that sleeps long wakes
+// late more often than one kept awake by input, so the quiet span may lose a frame or two
+// to late wake-ups; input never costs one.)
+TEST(GlutLoop, AStreamOfInputKeepsUpdateAndRenderAtTheTargetRate) {
+  LoopRun run("cadence");
+  run.start();
+  constexpr long long kSpan = 3000000;
+  constexpr long long kShortestFrame = 48000;  // a budget of 50 ms less the clock's rounding
+  const long long quietFrom = monotonicMicros();
+  std::this_thread::sleep_for(std::chrono::microseconds(kSpan));
+  const long long busyFrom = monotonicMicros();
+  for (int i = 0; monotonicMicros() < busyFrom + kSpan; ++i) {
+    run.x.movePointer(10 + i % 200, 10 + (i / 200) % 200);
+    if (i % 20 == 10) run.x.click(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const long long busyTo = monotonicMicros();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  run.x.requestClose();
+  run.child.readToEnd(kTimeoutMillis);
+  ASSERT_EQ(run.child.waitForExit(kTimeoutMillis), 0);
+
+  const std::vector<long long> updates = stampsOf(run.child, "update");
+  const std::vector<long long> renders = stampsOf(run.child, "render");
+  const int quietUpdates = countBetween(updates, quietFrom, quietFrom + kSpan);
+  const int busyUpdates = countBetween(updates, busyFrom, busyTo);
+  EXPECT_GE(busyUpdates, quietUpdates - 1) << "input cost frames";
+  EXPECT_LE(busyUpdates, 61) << "more than 20 frames per second";
+  EXPECT_NEAR(countBetween(renders, busyFrom, busyTo), busyUpdates, 1) << "one render per update";
+  EXPECT_NEAR(countBetween(renders, quietFrom, quietFrom + kSpan), quietUpdates, 1);
+  for (size_t i = 1; i < updates.size(); ++i) {
+    if (updates[i - 1] < busyFrom || updates[i] > busyTo) continue;
+    EXPECT_GE(updates[i] - updates[i - 1], kShortestFrame) << "input brought update " << i << " forward";
+  }
 }
 
 TEST(GlutLoop, ClickBeforeTheFirstFrameReachesNothing) {
@@ -300,6 +411,65 @@ TEST(GlutLoop, WindowDestroyedFromOutsideEndsTheProcessInOrder) {
   LoopRun run("input");
   run.start();
   run.x.destroyWindow();
+  run.expectOrderlyExit();
+}
+
+struct EndSignalCase {
+  int number;
+  const char* name;
+};
+const EndSignalCase kEndSignals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
+// Each end signal runs the same exit as Escape, on the loop thread with the context current,
+// and the status tells which signal it was. The loop notices it in its frame wait at once,
+// not when the second-long budget is over.
+TEST(GlutLoop, EndSignalsEndTheProcessInOrderWithStatus128PlusTheSignal) {
+  for (const EndSignalCase& c : kEndSignals) {
+    SCOPED_TRACE(c.name);
+    LoopRun run("slowpace");
+    run.start();
+    ASSERT_GE(nextUpdate(run.child), 0);
+    const long long sent = monotonicMicros();
+    run.child.signal(c.number);
+    ASSERT_TRUE(run.child.waitForLine("hook beforeExit", kTimeoutMillis));
+    EXPECT_LT(monotonicMicros() - sent, 500000) << "the signal waited for the end of the frame";
+    run.child.readToEnd(kTimeoutMillis);
+    EXPECT_EQ(run.child.waitForExit(kTimeoutMillis), 128 + c.number);
+    EXPECT_EQ(run.child.count("hook beforeExit"), 1);
+    EXPECT_EQ(run.child.count("event beforeExit"), 1);
+    EXPECT_EQ(run.child.count("deleted context=1"), 1);
+  }
+}
+
+// While the exit sequence runs, a second signal ends the process at once.
+TEST(GlutLoop, ASecondSignalDuringTheExitSequenceEndsTheProcessAtOnce) {
+  LoopRun run("slowexit");
+  run.start();
+  run.child.signal(SIGTERM);
+  ASSERT_TRUE(run.child.waitForLine("hook beforeExit", kTimeoutMillis));
+  run.child.signal(SIGINT);  // beforeExit still waits for its line
+  EXPECT_EQ(run.child.waitForExit(kTimeoutMillis), 128 + SIGINT);
+  run.child.readToEnd(kTimeoutMillis);
+  EXPECT_EQ(run.child.count("deleted context=1"), 0);
+}
+
+// Started with hang-ups ignored (as nohup does), the program keeps ignoring them.
+TEST(GlutLoop, AnEndSignalIgnoredAtStartStaysIgnored) {
+  LoopRun run("input", {SIGHUP});
+  run.start();
+  run.child.signal(SIGHUP);
+  run.x.movePointer(20, 20);
+  run.expectLine("event pointerMoved 20 20 0");
+  run.x.tapKey("Escape");
+  run.expectOrderlyExit();
+}
+
+TEST(GlutLoop, TheWindowClassIsNamedAfterTheProgram) {
+  LoopRun run("input");
+  run.start();
+  EXPECT_EQ(run.x.windowClass(), "runtime_loop_app Runtime_loop_app");
+  run.x.movePointer(10, 10);
+  run.x.tapKey("Escape");
   run.expectOrderlyExit();
 }
 

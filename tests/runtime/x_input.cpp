@@ -116,6 +116,16 @@ void XInput::destroyWindow() {
   sync();
 }
 
+std::string XInput::windowClass() {
+  XClassHint hint{};
+  if (!XGetClassHint(impl_->display, impl_->window, &hint)) return "";
+  std::string names = std::string(hint.res_name ? hint.res_name : "") + " " +
+                      (hint.res_class ? hint.res_class : "");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return names;
+}
+
 unsigned long XInput::pixel(int x, int y) {
   XImage* image = XGetImage(impl_->display, impl_->window, x, y, 1, 1, AllPlanes, ZPixmap);
   if (!image) return ~0ul;

@@ -33,6 +33,9 @@ class XInput {
   // Destroys the found window from outside.
   void destroyWindow();
 
+  // WM_CLASS of the found window as "<instance> <class>"; empty when it has none.
+  std::string windowClass();
+
   // Color of a pixel of the found window as 0xRRGGBB (24-bit TrueColor screen).
   unsigned long pixel(int x, int y);
 

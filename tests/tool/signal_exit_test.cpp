@@ -1,0 +1,85 @@
+// The pin panel tool ended by a signal (Ctrl+C, termination, hang-up of its terminal): it runs
+// the same exit as Escape, so the serial line gets back the settings it had before the tool
+// opened it and is closed, and the tool ends with status 128 + the signal's number.
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/common/sim_board.h"
+#include "tests/tool/tool_process.h"
+#include "tests/tool/x_client.h"
+
+namespace {
+
+using testsupport::SimBoard;
+using tooltest::ToolProcess;
+using tooltest::XClient;
+
+constexpr int kStartTimeoutMs = 20000;
+constexpr int kExitTimeoutMs = 10000;
+
+struct EndSignalCase {
+  int number;
+  const char* name;
+};
+const EndSignalCase kEndSignals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
+ToolProcess::Options toolOptions(const SimBoard& board) {
+  ToolProcess::Options o{PINPANEL_TOOL_PATH, PINPANEL_DATA_DIR, board.devicePath()};
+  if (*PINPANEL_TOOL_PRELOAD)
+    o.environment.push_back(std::string("LD_PRELOAD=") + PINPANEL_TOOL_PRELOAD);
+  return o;
+}
+
+// The line settings of the pseudo-terminal (both sides share them), as comparable text.
+std::string lineSettings(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return "unreadable";
+  std::string text = "iflag " + std::to_string(t.c_iflag) + " oflag " + std::to_string(t.c_oflag) +
+                     " cflag " + std::to_string(t.c_cflag) + " lflag " +
+                     std::to_string(t.c_lflag) + " speed " + std::to_string(cfgetispeed(&t)) +
+                     "/" + std::to_string(cfgetospeed(&t)) + " cc";
+  for (cc_t c : t.c_cc) text += " " + std::to_string(c);
+  return text;
+}
+
+std::string describeStatus(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+TEST(PinPanelToolSignals, EachEndSignalRestoresAndClosesThePortAndEndsWith128PlusIt) {
+  for (const EndSignalCase& c : kEndSignals) {
+    SCOPED_TRACE(c.name);
+    SimBoard board;
+    ASSERT_TRUE(board.ok());
+    board.start();
+    const std::string before = lineSettings(board.masterFd());
+
+    ToolProcess tool(toolOptions(board));
+    ASSERT_TRUE(tool.started());
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(board.waitForDeviceOpened(kStartTimeoutMs)) << tool.errorOutput();
+    // The window is up once the loop runs.
+    ASSERT_TRUE(x.waitForWindow(800, 600, kStartTimeoutMs)) << tool.errorOutput();
+    ASSERT_NE(lineSettings(board.masterFd()), before) << "the tool did not set up the line";
+
+    kill(tool.pid(), c.number);
+    int status = -1;
+    ASSERT_TRUE(tool.waitForExit(kExitTimeoutMs, &status)) << "the tool did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.number)
+        << describeStatus(status) << "\nstderr:\n" << tool.errorOutput();
+    EXPECT_TRUE(board.waitForDeviceClosed(2000)) << "the port was left open";
+    EXPECT_EQ(lineSettings(board.masterFd()), before);
+  }
+}
+
+}  // namespace
