@@ -15,12 +15,13 @@ BUILD_AND_RUN=(
 )
 # What tests, benchmarks and fuzzing add: GoogleTest and Google Benchmark, glm for the
 # noise benchmark, a private X server and X tools, ImageMagick for the screenshots, the
-# test fonts, clang with its fuzzer runtime.
+# test fonts, clang with its fuzzer runtime, valgrind (the benchmarks count instructions).
 TEST_BENCH_FUZZ=(
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libxtst-dev
   xvfb xauth xdotool x11-utils imagemagick python3
   fonts-cabin fonts-dejavu-core
   clang libclang-rt-14-dev
+  valgrind
 )
 
 PACKAGES=("${BUILD_AND_RUN[@]}")
