@@ -1,18 +1,41 @@
 // Lifetime of the image library: one initialisation per process, one shutdown at exit.
+//
+// Every start turns off the decoders that cannot be trusted with hostile files: some overrun
+// their buffers on malformed files (found by fuzzing), the others cannot read a picture's
+// size without decoding it, so a few bytes declaring a huge picture would make them
+// allocate gigabytes before anything could refuse it.
 #include "graphics/image_library.h"
 
 #include <FreeImage.h>
 
 namespace {
+
+// ---- Constants ------------------------------------------------------------------------
+
+constexpr FREE_IMAGE_FORMAT kDisabledDecoders[] = {
+    FIF_XPM,                                  // crashes on malformed text
+    FIF_IFF,  FIF_MNG,  FIF_WBMP, FIF_XBM,   // no header-only loading: size unknown
+    FIF_DDS,  FIF_SGI,  FIF_J2K,  FIF_JP2,    //   before the pixels are allocated
+    FIF_PICT,
+    FIF_PSD,                                  // overruns its buffers on malformed layers
+    FIF_ICO,                                  // overruns a buffer on malformed entries
+};
+
+// ---- Module state ---------------------------------------------------------------------
+
 struct ImageLibraryState {
   bool started = false;
 };
 ImageLibraryState imageLibrary;
+
 }  // namespace
+
+// ---- Public operations ----------------------------------------------------------------
 
 void ofStartImageLibrary() {
   if (imageLibrary.started) return;
   FreeImage_Initialise(FALSE);
+  for (FREE_IMAGE_FORMAT format : kDisabledDecoders) FreeImage_SetPluginEnabled(format, FALSE);
   imageLibrary.started = true;
 }
 
