@@ -2,7 +2,11 @@
 // pan, master volume and multi-play overlap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 #include "audio/sound_control.h"
 #include "audio/sound_player.h"
@@ -127,6 +131,47 @@ TEST_F(AudioOutput, StereoSoundKeepsItsSides) {
   player.applyPan(-1.0f);
   player.start();
   const auto out = finish(player);
+  EXPECT_NEAR(audiotest::peakOf(audiotest::channelOf(out, 0)), 0.5, 0.01);
+  EXPECT_EQ(audiotest::peakOf(audiotest::channelOf(out, 1)), 0.0);
+}
+
+// Keeps every core busy while it lives, so that the output thread and the caller are
+// interrupted at any point.
+class BusyCores {
+ public:
+  BusyCores() {
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+      threads_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyCores() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+TEST_F(AudioOutput, EveryStartSoundsWithItsSettingsFromTheFirstSample) {
+  constexpr int kStarts = 300;
+  ofSoundPlayer player;
+  player.loadFile(level("level.wav", 0.5));
+  player.applyPan(-1.0f);  // hard left: the channel's default, the centre, would reach the right
+  player.start();
+  ASSERT_TRUE(audiotest::waitFor([&] { return player.playbackFraction() > 0; }));  // output runs
+  std::vector<float> out;
+  {
+    BusyCores busy;
+    for (int i = 0; i < kStarts; ++i) {
+      player.start();  // stops the previous play
+      std::this_thread::yield();
+    }
+    out = finish(player);
+  }
   EXPECT_NEAR(audiotest::peakOf(audiotest::channelOf(out, 0)), 0.5, 0.01);
   EXPECT_EQ(audiotest::peakOf(audiotest::channelOf(out, 1)), 0.0);
 }
