@@ -19,6 +19,7 @@ constexpr FREE_IMAGE_FORMAT kDisabledDecoders[] = {
     FIF_PICT,
     FIF_PSD,                                  // overruns its buffers on malformed layers
     FIF_ICO,                                  // overruns a buffer on malformed entries
+    FIF_TARGA,                                // reads through a null bitmap on malformed RLE
 };
 
 // ---- Module state ---------------------------------------------------------------------
