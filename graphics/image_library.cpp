@@ -13,13 +13,10 @@ namespace {
 // ---- Constants ------------------------------------------------------------------------
 
 constexpr FREE_IMAGE_FORMAT kDisabledDecoders[] = {
-    FIF_XPM,                                  // crashes on malformed text
-    FIF_IFF,  FIF_MNG,  FIF_WBMP, FIF_XBM,   // no header-only loading: size unknown
-    FIF_DDS,  FIF_SGI,  FIF_J2K,  FIF_JP2,    //   before the pixels are allocated
-    FIF_PICT,
-    FIF_PSD,                                  // overruns its buffers on malformed layers
-    FIF_ICO,                                  // overruns a buffer on malformed entries
-    FIF_TARGA,                                // reads through a null bitmap on malformed RLE
+    // Overrun buffers or read through null pointers on malformed files.
+    FIF_XPM, FIF_PSD, FIF_ICO, FIF_TARGA,
+    // No header-only loading, so the size is unknown until the pixels are allocated.
+    FIF_IFF, FIF_MNG, FIF_WBMP, FIF_XBM, FIF_DDS, FIF_SGI, FIF_J2K, FIF_JP2, FIF_PICT,
 };
 
 // ---- Module state ---------------------------------------------------------------------

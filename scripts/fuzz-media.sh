@@ -31,9 +31,10 @@ case $target in
   image)
     clang++ "${flags[@]}" graphics/fuzz/image_fuzz.cpp graphics/image.cpp graphics/texture.cpp \
       graphics/image_library.cpp "${common[@]}" -lfreeimage -lGLEW -lGL -lGLU -o "$out/image_fuzz"
-    # Seeds: one small picture per common format.
-    for format in png jpg bmp tga gif ico tif pcx ppm psd; do
-      convert -size 7x5 gradient:red-blue "$seeds/gradient.$format"
+    # Seeds: one small picture per format ImageMagick writes here (some decoders are turned
+    # off: their seeds still mutate into other formats).
+    for format in png jpg bmp tga gif ico tif pcx ppm pgm pbm psd hdr sun webp exr jxr; do
+      convert -size 7x5 gradient:red-blue "$seeds/gradient.$format" 2>/dev/null || true
     done
     convert -size 6x4 xc:'rgba(0,128,255,0.5)' "$seeds/alpha.png"
     convert -size 9x3 gradient: -colors 5 "$seeds/palette.png"
