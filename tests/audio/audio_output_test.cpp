@@ -1,6 +1,7 @@
 // What the engine puts out, captured through SDL's disk driver: pitch and speed, volume,
 // pan, master volume and multi-play overlap.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -135,12 +136,15 @@ TEST_F(AudioOutput, StereoSoundKeepsItsSides) {
   EXPECT_EQ(audiotest::peakOf(audiotest::channelOf(out, 1)), 0.0);
 }
 
-// Keeps every core busy while it lives, so that the output thread and the caller are
-// interrupted at any point.
+// Keeps every core the process may run on busy while it lives (one spinning thread each),
+// so that the output thread and the caller are interrupted at any point.
 class BusyCores {
  public:
   BusyCores() {
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    for (int i = 0; i < std::max(1, cores); ++i)
       threads_.emplace_back([this] {
         while (!stop_.load(std::memory_order_relaxed)) {
         }
@@ -162,7 +166,8 @@ TEST_F(AudioOutput, EveryStartSoundsWithItsSettingsFromTheFirstSample) {
   player.loadFile(level("level.wav", 0.5));
   player.applyPan(-1.0f);  // hard left: the channel's default, the centre, would reach the right
   player.start();
-  ASSERT_TRUE(audiotest::waitFor([&] { return player.playbackFraction() > 0; }));  // output runs
+  // Once the output runs; at full speed the first play may be over before a look sees it.
+  ASSERT_TRUE(audiotest::waitFor([&] { return player.playbackFraction() > 0 || !player.isSounding(); }));
   std::vector<float> out;
   {
     BusyCores busy;

@@ -145,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"PsdOverrun", kPicture, "psd_overrun.psd"},
                       HostileCase{"IcoOverrun", kPicture, "ico_overrun.ico"},
                       HostileCase{"TgaRleOverrun", kPicture, "tga_rle_overrun.tga"},
+                      HostileCase{"PcxLongLines", kPicture, "pcx_long_lines.pcx"},
+                      HostileCase{"HdrNegativeWidth", kPicture, "hdr_negative_width.hdr"},
                       HostileCase{"TruncatedPng60000Square", kPicture, "huge_truncated.png"},
                       HostileCase{"Tga65535Square", kPicture, "huge.tga"},
                       HostileCase{"Ico40000Square", kPicture, "huge.ico"},
