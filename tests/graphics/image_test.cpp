@@ -219,13 +219,13 @@ std::vector<KindCase> kindCases() {
        {0}},
       {"float RGB",
        [](auto& d) {
-         return writeBitmap(d, "rgb.hdr",
+         return writeBitmap(d, "rgb.pfm",
                             typedBitmap<FIRGBF>(FIT_RGBF,
                                                 [](FIRGBF& p, bool tl) {
                                                   p.red = tl ? 1.0f : 0.5f;
                                                   p.green = p.blue = 0.25f;
                                                 }),
-                            FIF_HDR);
+                            FIF_PFM);
        },
        IMAGE_RGB,
        24,
@@ -288,15 +288,15 @@ TEST_F(ImageTest, UnreadableFilesLeaveTheImageAsItWas) {
 
 // ---- Hostile files --------------------------------------------------------------------
 
-// Tiny files that crashed a decoder (XPM text named .png, PSD, ICO, RLE TGA, an HDR of
-// negative width), stalled one for half a minute (PCX) or declared a picture of gigabytes
-// (PNG, TGA, ICO, GIF, a 2 GB PNG text chunk): each is refused like an unreadable file, at
-// once, with the image left as it was.
+// Tiny files that crashed a decoder (XPM text named .png, PSD, ICO, RLE TGA, HDR), stalled
+// one for half a minute (PCX) or declared a picture of gigabytes (PNG, TGA, ICO, GIF, a 2 GB
+// PNG text chunk): each is refused like an unreadable file, at once, with the image left as
+// it was.
 TEST_F(ImageTest, HostileFilesAreRefusedBeforeTheyAreDecoded) {
-  const char* names[] = {"xpm_text.png",       "psd_overrun.psd",     "ico_overrun.ico",
-                         "tga_rle_overrun.tga", "pcx_long_lines.pcx",  "hdr_negative_width.hdr",
-                         "huge_truncated.png", "huge.tga",            "huge.ico",
-                         "huge.gif",           "text_chunk_2gb.png"};
+  const char* names[] = {"xpm_text.png",        "psd_overrun.psd",    "ico_overrun.ico",
+                         "tga_rle_overrun.tga", "hdr_overrun.hdr",    "hdr_negative_width.hdr",
+                         "pcx_long_lines.pcx",  "huge_truncated.png", "huge.tga",
+                         "huge.ico",            "huge.gif",           "text_chunk_2gb.png"};
   std::string good = writeBitmap(dir, "good.png", colorBitmap(24), FIF_PNG);
   ofImage img;
   ASSERT_TRUE(img.load(good));
