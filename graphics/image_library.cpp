@@ -15,7 +15,8 @@ namespace {
 constexpr FREE_IMAGE_FORMAT kDisabledDecoders[] = {
     // Overrun buffers or read through null pointers on malformed files (found by fuzzing),
     // or (PCX) spend half a minute on the line lengths of a 200-byte file.
-    FIF_XPM, FIF_PSD, FIF_ICO, FIF_TARGA, FIF_HDR, FIF_PCX,
+    FIF_XPM, FIF_PSD, FIF_ICO, FIF_TARGA, FIF_HDR, FIF_RAS, FIF_PCX,
+    FIF_PBM, FIF_PBMRAW, FIF_PGM, FIF_PGMRAW, FIF_PPM, FIF_PPMRAW,  // one decoder for all six
     // No header-only loading, so the size is unknown until the pixels are allocated.
     FIF_IFF, FIF_MNG, FIF_WBMP, FIF_XBM, FIF_DDS, FIF_SGI, FIF_J2K, FIF_JP2, FIF_PICT,
 };

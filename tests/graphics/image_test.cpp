@@ -288,15 +288,16 @@ TEST_F(ImageTest, UnreadableFilesLeaveTheImageAsItWas) {
 
 // ---- Hostile files --------------------------------------------------------------------
 
-// Tiny files that crashed a decoder (XPM text named .png, PSD, ICO, RLE TGA, HDR), stalled
-// one for half a minute (PCX) or declared a picture of gigabytes (PNG, TGA, ICO, GIF, a 2 GB
-// PNG text chunk): each is refused like an unreadable file, at once, with the image left as
-// it was.
+// Tiny files that crashed a decoder (XPM text named .png, PSD, ICO, RLE TGA, HDR, PBM, Sun
+// raster), stalled one for half a minute (PCX) or declared a picture of gigabytes (PNG,
+// TGA, ICO, GIF, a 2 GB PNG text chunk): each is refused like an unreadable file, at once,
+// with the image left as it was.
 TEST_F(ImageTest, HostileFilesAreRefusedBeforeTheyAreDecoded) {
   const char* names[] = {"xpm_text.png",        "psd_overrun.psd",    "ico_overrun.ico",
                          "tga_rle_overrun.tga", "hdr_overrun.hdr",    "hdr_negative_width.hdr",
-                         "pcx_long_lines.pcx",  "huge_truncated.png", "huge.tga",
-                         "huge.ico",            "huge.gif",           "text_chunk_2gb.png"};
+                         "pbm_overrun.pbm",     "ras_overrun.ras",    "pcx_long_lines.pcx",
+                         "huge_truncated.png",  "huge.tga",           "huge.ico",
+                         "huge.gif",            "text_chunk_2gb.png"};
   std::string good = writeBitmap(dir, "good.png", colorBitmap(24), FIF_PNG);
   ofImage img;
   ASSERT_TRUE(img.load(good));
