@@ -48,12 +48,16 @@ void ofSoundPlayer::start() {
   if (!system) return;
   // A looping sound never overlaps itself; others only with multi-play.
   if ((looping || !multiPlay) && channel != 0) system->stopChannel(channel);
-  channel = system->startSound(sound, paused);
+  // The channel starts paused and is let go only once it has all its settings: the output
+  // may render a buffer between any two of these calls, and that buffer must already sound
+  // as asked.
+  channel = system->startSound(sound, true);
   baseFrequency = system->channelFrequency(channel);
   system->setChannelVolume(channel, volume);
   system->setChannelPan(channel, pan);
   system->setChannelFrequency(channel, baseFrequency * speed);
   system->setChannelLoop(channel, looping ? ofLoopMode::Normal : ofLoopMode::Off);
+  if (!paused) system->setChannelPaused(channel, false);
   system->service();
 }
 

@@ -53,6 +53,16 @@ bool rectangleTexturesAvailable() { return GLEW_ARB_texture_rectangle; }
 void ofEnableRectangleTextures() { textureState.preferRectangle = true; }
 void ofDisableRectangleTextures() { textureState.preferRectangle = false; }
 bool ofUsingRectangleTextures() { return textureState.preferRectangle; }
+
+int ofTextureSizeLimit() {
+  // Without a current context the query is not answered and the value stays 0.
+  GLint size = 0;
+  if (textureState.preferRectangle && rectangleTexturesAvailable())
+    glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &size);
+  else
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  return size > 0 ? int(size) : 0;
+}
 void ofEnableTexelInset() { textureState.texelInset = true; }
 void ofDisableTexelInset() { textureState.texelInset = false; }
 

@@ -82,6 +82,9 @@ class ofTexture : public ofBaseDraws {
 void ofEnableRectangleTextures();
 void ofDisableRectangleTextures();
 bool ofUsingRectangleTextures();
+// Largest width and height allocate can hold under the current preference, from the
+// driver; 0 when that cannot be asked (no current OpenGL context).
+int ofTextureSizeLimit();
 // Pulls the coordinates of GL_TEXTURE_2D textures in by one texel at each edge when drawing.
 void ofEnableTexelInset();
 void ofDisableTexelInset();

@@ -4,11 +4,20 @@
 // FreeType objects live only while loading. Each glyph texture is a power of two wide and
 // high with at least textureMargin empty texels around the bitmap; the drawn quad shows
 // visibleMargin of them, so one texel maps to one pixel.
+//
+// Fonts are opened as regular files only, through one descriptor. A glyph whose bitmap
+// would need a texture beyond kMaxGlyphTexels or the driver's texture limit (corrupt fonts
+// declare such outlines) is refused before it is rendered, like a glyph that fails to load:
+// it is logged and kept as an empty glyph.
 #include "graphics/truetype_font.h"
 
 #include <GL/glew.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +26,7 @@
 #include "support/log.h"
 #include "support/math.h"
 #include "support/paths.h"
+#include "support/regular_file.h"
 
 // ---- Constants ------------------------------------------------------------------------
 
@@ -30,6 +40,9 @@ constexpr double kLineAdvancePerPoint = 1.43;
 constexpr int kMonoInset = 1;  // one-bit bitmaps start at texel (1, 1)
 constexpr unsigned char kTexelLuminance = 255;
 constexpr unsigned char kMonoInk = 255;
+// Largest glyph texture: 1024 x 1024 texels (2 MiB), room for a glyph about 1000 pixels
+// across; 256 such slots stay within what the driver can hold.
+constexpr int64_t kMaxGlyphTexels = int64_t(1) << 20;
 
 constexpr const char* kLibraryFailed = " PROBLEM WITH FT lib";
 constexpr const char* kGlyphFailed = "error with FT_Load_Glyph %i";
@@ -49,6 +62,49 @@ ofGlyphOutlineInput outlineOf(const FT_Outline& outline) {
   }
   for (int k = 0; k < outline.n_contours; ++k) input.contourEnds.push_back(outline.contours[k]);
   return input;
+}
+
+// Whether a bitmap of width x rows pixels gets a texture within the bounds; textureLimit 0
+// means the driver's limit is unknown.
+bool glyphFits(int64_t width, int64_t rows, int textureLimit) {
+  if (width < 0 || rows < 0) return false;
+  const int64_t w = width + 2 * ofTrueTypeFont::textureMargin;
+  const int64_t h = rows + 2 * ofTrueTypeFont::textureMargin;
+  if (w > kMaxGlyphTexels || h > kMaxGlyphTexels) return false;  // also keeps the rounding in range
+  const int64_t textureWidth = ofPowerOfTwoAtLeast(int(w));
+  const int64_t textureHeight = ofPowerOfTwoAtLeast(int(h));
+  if (textureLimit > 0 && (textureWidth > textureLimit || textureHeight > textureLimit)) return false;
+  return textureWidth * textureHeight <= kMaxGlyphTexels;
+}
+
+// Whether the outline in the glyph slot renders to a bitmap within the bounds: its control
+// box, rounded out to whole pixels, holds the bitmap the renderer would allocate.
+bool outlineFits(FT_GlyphSlot slot, int textureLimit) {
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;  // bitmaps are checked as loaded
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  const int64_t width = ((int64_t(box.xMax) + 63) >> 6) - (int64_t(box.xMin) >> 6);
+  const int64_t rows = ((int64_t(box.yMax) + 63) >> 6) - (int64_t(box.yMin) >> 6);
+  return glyphFits(width, rows, textureLimit);
+}
+
+// FreeType reads the font through an open descriptor, so that the file checked is the one read.
+unsigned long readFontStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                             unsigned long count) {
+  const int fd = int(stream->descriptor.value);
+  if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 means success
+  unsigned long done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(fd, buffer + done, count - done, off_t(offset + done));
+    if (got <= 0) break;
+    done += (unsigned long)got;
+  }
+  return done;
+}
+
+void closeFontStream(FT_Stream stream) {
+  ::close(int(stream->descriptor.value));
+  stream->descriptor.value = -1;
 }
 
 // Fills a texture-sized buffer of (luminance, alpha) texels from the rendered bitmap. The
@@ -122,8 +178,24 @@ void ofTrueTypeFont::loadFont(std::string fileName, int size, bool antialiased,
     ofLogMessage(LOG_LEVEL_ERROR, "%s", kLibraryFailed);
     return;
   }
+  // Only a regular file is opened; FreeType closes the descriptor with the face.
+  FT_StreamRec stream{};
+  stream.descriptor.value = ofOpenRegularFile(path);
+  struct stat info {};
+  if (stream.descriptor.value < 0 || ::fstat(int(stream.descriptor.value), &info) != 0) {
+    if (stream.descriptor.value >= 0) ::close(int(stream.descriptor.value));
+    FT_Done_FreeType(library);
+    return;
+  }
+  stream.size = (unsigned long)info.st_size;
+  stream.read = readFontStream;
+  stream.close = closeFontStream;
+  FT_Open_Args openArgs{};
+  openArgs.flags = FT_OPEN_STREAM;
+  openArgs.stream = &stream;
   FT_Face face = nullptr;
-  if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+  if (FT_Open_Face(library, &openArgs, 0, &face) != 0) {
+    // A failed open has already closed the stream.
     FT_Done_FreeType(library);
     return;
   }
@@ -141,6 +213,9 @@ void ofTrueTypeFont::loadFont(std::string fileName, int size, bool antialiased,
   const FT_Render_Mode renderMode = antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
   const GLfloat filter = antialiased ? GL_LINEAR : GL_NEAREST;
   std::vector<uint16_t> texels;
+  GLint textureLimit = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureLimit);
+  const FT_Bitmap noBitmap{};
   // Drawn text takes the current color; the glyph's alpha multiplies the color's alpha.
   glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
@@ -149,21 +224,27 @@ void ofTrueTypeFont::loadFont(std::string fileName, int size, bool antialiased,
     if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT) != 0)
       ofLogMessage(LOG_LEVEL_ERROR, kGlyphFailed, i);
     FT_GlyphSlot slot = face->glyph;
-    FT_Render_Glyph(slot, renderMode);
-    if (makeContours) glyphContours_[i] = buildCharacterOutline(outlineOf(slot->outline));
+    // An oversized glyph is neither rendered nor kept: it stays an empty glyph.
+    bool fits = outlineFits(slot, textureLimit);
+    if (fits) {
+      FT_Render_Glyph(slot, renderMode);
+      fits = glyphFits(slot->bitmap.width, slot->bitmap.rows, textureLimit);
+    }
+    if (!fits) ofLogMessage(LOG_LEVEL_ERROR, kGlyphFailed, i);
+    if (makeContours && fits) glyphContours_[i] = buildCharacterOutline(outlineOf(slot->outline));
 
-    const FT_Bitmap& bitmap = slot->bitmap;
+    const FT_Bitmap& bitmap = fits ? slot->bitmap : noBitmap;
     int width = int(bitmap.width), rows = int(bitmap.rows);
     int textureWidth = ofPowerOfTwoAtLeast(width + 2 * textureMargin);
     int textureHeight = ofPowerOfTwoAtLeast(rows + 2 * textureMargin);
 
     ofGlyphRecord& g = glyphs_[i];
     g.slot = i;
-    g.bitmapTop = slot->bitmap_top;
+    g.bitmapTop = fits ? slot->bitmap_top : 0;
     g.bitmapWidth = width;
-    g.advance = int32_t(slot->advance.x >> 6);
+    g.advance = fits ? int32_t(slot->advance.x >> 6) : 0;
     g.bitmapRows = rows;
-    g.bitmapLeft = slot->bitmap_left;
+    g.bitmapLeft = fits ? slot->bitmap_left : 0;
     g.texSpanX = float(width + 2 * visibleMargin) / float(textureWidth);
     g.texSpanY = float(rows + 2 * visibleMargin) / float(textureHeight);
     g.texOffsetX = float(textureMargin - visibleMargin) / float(textureWidth);

@@ -1,10 +1,14 @@
-// Sound file decoding through libsndfile.
+// Sound file decoding through libsndfile, from regular files only.
 #include "audio/engine/sound_file.h"
 
 #include <sndfile.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
+
+#include "support/regular_file.h"
 
 namespace engine {
 
@@ -44,16 +48,22 @@ bool decodeSoundFile(const std::string& path, DecodedSound* sound) {
 
 SoundFileReader::~SoundFileReader() {
   if (file_) sf_close(static_cast<SNDFILE*>(file_));
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool SoundFileReader::open(const std::string& path) {
+  // Regular files only: a FIFO would block the open until a writer came.
+  const int fd = ofOpenRegularFile(path);
+  if (fd < 0) return false;
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file) return false;
-  if (info.channels < 1 || info.samplerate < 1) {
-    sf_close(file);
+  // The descriptor stays ours (closed after the file), whether or not the open succeeds.
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+  if (!file || info.channels < 1 || info.samplerate < 1) {
+    if (file) sf_close(file);
+    ::close(fd);
     return false;
   }
+  fd_ = fd;
   // Read integer formats on the -1..1 scale with no clipping surprises.
   sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   file_ = file;

@@ -43,6 +43,7 @@ class SoundFileReader {
 
  private:
   void* file_ = nullptr;  // SNDFILE
+  int fd_ = -1;           // the file's descriptor, closed after it
   int fileChannels_ = 0;
   int channels_ = 0;
   int sampleRate_ = 0;

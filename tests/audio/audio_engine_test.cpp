@@ -2,6 +2,7 @@
 // real rate): formats and lengths, ending, looping, pausing, seeking, load failures, the
 // global controls and the spectrum of a tone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -169,7 +170,10 @@ INSTANTIATE_TEST_SUITE_P(SampleAndStream, AudioEngineModes, ::testing::Bool(),
 TEST_F(AudioEngine, FileThatCannotBeDecodedIsReported) {
   const std::string garbage = folder_.path("garbage.wav");
   std::ofstream(garbage) << "this is not a sound file";
-  for (const std::string& path : {garbage, folder_.path("missing.ogg")}) {
+  // Only regular files are opened: a FIFO would block the load until a writer came.
+  const std::string fifo = folder_.path("fifo.wav");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {garbage, folder_.path("missing.ogg"), fifo}) {
     for (bool stream : {false, true}) {
       ofSoundPlayer player;
       testing::internal::CaptureStdout();

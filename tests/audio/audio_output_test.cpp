@@ -1,8 +1,13 @@
 // What the engine puts out, captured through SDL's disk driver: pitch and speed, volume,
 // pan, master volume and multi-play overlap.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <atomic>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 #include "audio/sound_control.h"
 #include "audio/sound_player.h"
@@ -17,10 +22,13 @@ using audiotest::ToneFormat;
 constexpr int kRate = 44100;
 // Capture pace close to the real rate (a buffer of 1024 frames lasts 23 ms).
 constexpr int kRealTimeBufferDelayMs = 20;
+// The pace of the other captures: some twenty times the real rate, yet bounded, so that a
+// test thread starved on a loaded machine finds megabytes of capture rather than gigabytes.
+constexpr int kFastBufferDelayMs = 1;
 
 class AudioOutput : public ::testing::Test {
  protected:
-  void SetUp() override { audiotest::captureOutputTo(folder_.path("out.raw")); }
+  void SetUp() override { audiotest::captureOutputTo(folder_.path("out.raw"), kFastBufferDelayMs); }
   void TearDown() override { ofCloseSoundSystem(); }
 
   std::string tone(const std::string& name, const Tone& t) {
@@ -127,6 +135,53 @@ TEST_F(AudioOutput, StereoSoundKeepsItsSides) {
   player.applyPan(-1.0f);
   player.start();
   const auto out = finish(player);
+  EXPECT_NEAR(audiotest::peakOf(audiotest::channelOf(out, 0)), 0.5, 0.01);
+  EXPECT_EQ(audiotest::peakOf(audiotest::channelOf(out, 1)), 0.0);
+}
+
+// Keeps every core the process may run on busy while it lives (one spinning thread each),
+// so that the output thread and the caller are interrupted at any point.
+class BusyCores {
+ public:
+  BusyCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    for (int i = 0; i < std::max(1, cores); ++i)
+      threads_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyCores() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+TEST_F(AudioOutput, EveryStartSoundsWithItsSettingsFromTheFirstSample) {
+  constexpr int kStarts = 5000;
+  // As fast as the output can render, so that as many buffers as possible fall between the
+  // calls of a start.
+  audiotest::captureOutputTo(folder_.path("out.raw"), 0);
+  ofSoundPlayer player;
+  player.loadFile(level("level.wav", 0.5));
+  player.applyPan(-1.0f);  // hard left: the channel's default, the centre, would reach the right
+  player.start();
+  // Once the output runs; at full speed the first play may be over before a look sees it.
+  ASSERT_TRUE(audiotest::waitFor([&] { return player.playbackFraction() > 0 || !player.isSounding(); }));
+  {
+    BusyCores busy;
+    for (int i = 0; i < kStarts; ++i) player.start();  // each stops the previous play
+  }
+  // Stopped at once: a finish at leisure would capture silence at full speed meanwhile.
+  player.halt();
+  ofCloseSoundSystem();
+  const auto out = audiotest::readCapture(folder_.path("out.raw"));
   EXPECT_NEAR(audiotest::peakOf(audiotest::channelOf(out, 0)), 0.5, 0.01);
   EXPECT_EQ(audiotest::peakOf(audiotest::channelOf(out, 1)), 0.0);
 }

@@ -51,9 +51,10 @@ TEST_F(SoundPlayerCalls, StartHandsTheRecordedSettingsToTheNewChannel) {
   player.applyLooping(true);
   const size_t m = mark();
   player.start();
-  EXPECT_EQ(since(m), (Calls{"startSound 7 paused=0", "channelFrequency 101", "setChannelVolume 101 0.25",
+  // Paused until every setting is in place, so that no buffer plays with the defaults.
+  EXPECT_EQ(since(m), (Calls{"startSound 7 paused=1", "channelFrequency 101", "setChannelVolume 101 0.25",
                              "setChannelPan 101 -0.5", "setChannelFrequency 101 44100", "setChannelLoop 101 normal",
-                             "service"}));
+                             "setChannelPaused 101 0", "service"}));
   EXPECT_EQ(player.baseFrequency, 22050.0f);
   EXPECT_EQ(player.speedFactor(), 2.0f);
   EXPECT_EQ(player.panPosition(), -0.5f);
@@ -73,7 +74,8 @@ TEST_F(SoundPlayerCalls, SettersReachAPlayingChannelAndAlwaysRecord) {
   EXPECT_EQ(callsStartingWith("setChannelPan").back(), "setChannelPan 101 1");
   EXPECT_EQ(callsStartingWith("setChannelFrequency").back(), "setChannelFrequency 101 11025");
   EXPECT_EQ(callsStartingWith("setChannelLoop").back(), "setChannelLoop 101 off");
-  EXPECT_EQ(callsStartingWith("setChannelPaused"), Calls{"setChannelPaused 101 1"});
+  // The start's own unpausing comes first.
+  EXPECT_EQ(callsStartingWith("setChannelPaused"), (Calls{"setChannelPaused 101 0", "setChannelPaused 101 1"}));
   EXPECT_TRUE(player.paused);
 
   // Once the channel is over, the values are only recorded; pause not even that.
@@ -85,9 +87,11 @@ TEST_F(SoundPlayerCalls, SettersReachAPlayingChannelAndAlwaysRecord) {
   EXPECT_TRUE(player.paused);
   EXPECT_EQ(since(m), (Calls{"channelPlaying 101", "channelPlaying 101"}));
 
-  // The recorded pause state starts the next play paused.
+  // The recorded pause state starts the next play paused, and it stays paused.
+  m = mark();
   player.start();
   EXPECT_EQ(callsStartingWith("startSound").back(), "startSound 7 paused=1");
+  for (const std::string& call : since(m)) EXPECT_NE(call.rfind("setChannelPaused", 0), 0u) << call;
 }
 
 TEST_F(SoundPlayerCalls, PausedIsNotRecordedWhileNotSounding) {

@@ -78,4 +78,18 @@ TEST_F(ImageLibraryTest, AnImageAfterShutdownStartsTheLibraryAgain) {
   EXPECT_TRUE(ofImageLibraryStarted());
 }
 
+// The decoders that cannot be trusted with hostile files are off after every start; the
+// common ones stay on.
+TEST_F(ImageLibraryTest, EveryStartTurnsTheUntrustedDecodersOff) {
+  for (int start = 0; start < 2; ++start) {
+    ofStartImageLibrary();
+    for (FREE_IMAGE_FORMAT off :
+         {FIF_XPM, FIF_PSD, FIF_ICO, FIF_TARGA, FIF_HDR, FIF_RAS, FIF_PCX, FIF_PPM, FIF_IFF, FIF_SGI})
+      EXPECT_EQ(FreeImage_IsPluginEnabled(off), FALSE) << FreeImage_GetFormatFromFIF(off);
+    for (FREE_IMAGE_FORMAT on : {FIF_PNG, FIF_JPEG, FIF_BMP, FIF_GIF, FIF_TIFF})
+      EXPECT_EQ(FreeImage_IsPluginEnabled(on), TRUE) << FreeImage_GetFormatFromFIF(on);
+    ofShutdownImageLibrary();
+  }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -131,6 +133,12 @@ std::vector<KindCase> kindCases() {
        IMAGE_RGB,
        24,
        {10, 20, 30}},
+      // GIF: the one decoder whose size is read from the file's blocks by hand.
+      {"8-bit GIF",
+       [=](auto& d) { return writeBitmap(d, "pal8.gif", indexedBitmap(8, teal, olive), FIF_GIF); },
+       IMAGE_RGB,
+       24,
+       {10, 20, 30}},
       {"4-bit paletted",
        [=](auto& d) { return writeBitmap(d, "pal4.png", indexedBitmap(4, teal, olive), FIF_PNG); },
        IMAGE_RGB,
@@ -211,13 +219,13 @@ std::vector<KindCase> kindCases() {
        {0}},
       {"float RGB",
        [](auto& d) {
-         return writeBitmap(d, "rgb.hdr",
+         return writeBitmap(d, "rgb.pfm",
                             typedBitmap<FIRGBF>(FIT_RGBF,
                                                 [](FIRGBF& p, bool tl) {
                                                   p.red = tl ? 1.0f : 0.5f;
                                                   p.green = p.blue = 0.25f;
                                                 }),
-                            FIF_HDR);
+                            FIF_PFM);
        },
        IMAGE_RGB,
        24,
@@ -276,6 +284,55 @@ TEST_F(ImageTest, UnreadableFilesLeaveTheImageAsItWas) {
     EXPECT_EQ(img.kind(), IMAGE_RGB) << f;
     EXPECT_EQ(bytesOf(img), before) << f;
   }
+}
+
+// ---- Hostile files --------------------------------------------------------------------
+
+// Tiny files that crashed a decoder (XPM text named .png, PSD, ICO, RLE TGA, HDR, PBM, Sun
+// raster), stalled one for half a minute (PCX) or declared a picture of gigabytes (PNG,
+// TGA, ICO, GIF, a 2 GB PNG text chunk): each is refused like an unreadable file, at once,
+// with the image left as it was.
+TEST_F(ImageTest, HostileFilesAreRefusedBeforeTheyAreDecoded) {
+  const char* names[] = {"xpm_text.png",        "psd_overrun.psd",    "ico_overrun.ico",
+                         "tga_rle_overrun.tga", "hdr_overrun.hdr",    "hdr_negative_width.hdr",
+                         "pbm_overrun.pbm",     "ras_overrun.ras",    "pcx_long_lines.pcx",
+                         "huge_truncated.png",  "huge.tga",           "huge.ico",
+                         "huge.gif",            "text_chunk_2gb.png"};
+  std::string good = writeBitmap(dir, "good.png", colorBitmap(24), FIF_PNG);
+  ofImage img;
+  ASSERT_TRUE(img.load(good));
+  const Bytes before = bytesOf(img);
+  for (const char* name : names) {
+    const std::string path = std::string(HOSTILE_DIR) + "/" + name;
+    EXPECT_EQ(logOf([&] { EXPECT_FALSE(img.load(path)) << name; }), "") << name;
+    EXPECT_EQ(img.kind(), IMAGE_RGB) << name;
+    EXPECT_EQ(bytesOf(img), before) << name;
+  }
+}
+
+TEST_F(ImageTest, OnlyRegularFilesAreOpened) {
+  const std::string fifo = dir.file("fifo.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ofImage img;
+  EXPECT_FALSE(img.load(fifo));  // would block until a writer came
+  EXPECT_FALSE(img.load(dir.file("")));  // the folder itself
+  EXPECT_FALSE(img.load("/dev/zero"));
+  EXPECT_EQ(img.kind(), IMAGE_NONE);
+}
+
+TEST_F(ImageTest, PicturesBeyondTheTextureLimitLoadOnlyWithoutATexture) {
+  const int limit = ofTextureSizeLimit();
+  ASSERT_GT(limit, 0);
+  const std::string fits = writeBitmap(dir, "fits.png", FreeImage_Allocate(limit, 1, 24), FIF_PNG);
+  const std::string wide = writeBitmap(dir, "wide.png", FreeImage_Allocate(1, limit + 1, 24), FIF_PNG);
+  ofImage textured;
+  EXPECT_TRUE(textured.load(fits));
+  EXPECT_FALSE(textured.load(wide));
+  EXPECT_EQ(textured.width(), float(limit));
+  ofImage pixelsOnly;
+  pixelsOnly.enableTexture(false);
+  EXPECT_TRUE(pixelsOnly.load(wide));
+  EXPECT_EQ(pixelsOnly.height(), float(limit + 1));
 }
 
 // ---- Saving ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -373,6 +374,42 @@ TEST_F(FontLoadTest, MissingOrCorruptFilesLeaveTheFontUnloaded) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
     EXPECT_EQ(font.textWidth("hello"), 0);
   }
+}
+
+TEST_F(FontLoadTest, OnlyRegularFilesAreOpened) {
+  const std::string fifo = dir.file("fifo.ttf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& file : {fifo, dir.file(""), std::string("/dev/zero")}) {
+    ofTrueTypeFont font;
+    EXPECT_EQ(logOf([&] { font.loadFont(file, kSize); }), "") << file;  // and returns at once
+    EXPECT_FALSE(font.isLoaded()) << file;
+  }
+}
+
+// A corrupt font (16 units per em, a glyph 32000 units wide) asks for bitmaps some 53000
+// pixels across: each slot is refused before rendering, reported like a glyph that fails to
+// load and kept as an empty glyph. The same font with a sound em size renders normally.
+TEST_F(FontLoadTest, OversizedGlyphsAreRefusedAndKeptEmpty) {
+  const std::string hostile = std::string(HOSTILE_DIR) + "/";
+  ofTrueTypeFont huge;
+  const std::string log = logOf([&] { huge.loadFont(hostile + "huge_glyph.ttf", kSize, true, false, true); });
+  ASSERT_TRUE(huge.isLoaded());
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), huge.characterCount()) << log;
+  EXPECT_EQ(log.substr(0, log.find('\n')), "OF_ERROR: error with FT_Load_Glyph 0");
+  for (int slot = 0; slot < huge.characterCount(); ++slot) {
+    const ofGlyphRecord& g = huge.glyph(slot);
+    EXPECT_EQ(g.bitmapWidth + g.bitmapRows + g.advance, 0) << slot;
+    EXPECT_TRUE(huge.glyphContours()[size_t(slot)].contours.empty()) << slot;
+  }
+  GLint textureWidth = 0;
+  glBindTexture(GL_TEXTURE_2D, huge.glyphTexture('A' - 33));
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &textureWidth);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_EQ(textureWidth, 8);
+
+  ofTrueTypeFont tiny;
+  EXPECT_EQ(logOf([&] { tiny.loadFont(hostile + "tiny.ttf", kSize); }), "");
+  EXPECT_GT(tiny.glyph('A' - 33).bitmapWidth, 10);
 }
 
 TEST_F(FontLoadTest, LoadingAgainReplacesTheFirstLoadsTextures) {
