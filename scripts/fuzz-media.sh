@@ -18,7 +18,7 @@ seeds=$out/$target-seeds
 mkdir -p "$corpus" "$seeds"
 
 common=(
-  graphics/fuzz/no_window.cpp graphics/style.cpp
+  support/window_size.cpp graphics/style.cpp
   support/log.cpp support/paths.cpp support/regular_file.cpp support/math.cpp
   support/random.cpp support/clock.cpp support/platform/desktop_posix.cpp
 )
