@@ -22,6 +22,7 @@
 
 #include "tests/common/sim_board.h"
 #include "tests/tool/tool_process.h"
+#include "tests/tool/wire_bytes.h"
 #include "tests/tool/x_client.h"
 
 namespace {
@@ -32,7 +33,9 @@ using tooltest::Screenshot;
 using tooltest::ToolProcess;
 using tooltest::XClient;
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<uint8_t>;
+using tooltest::Bytes;
+using tooltest::pinModeSequence;
+using tooltest::operator+;
 using std::chrono::milliseconds;
 
 constexpr int kWindowWidth = 800;
@@ -74,20 +77,6 @@ bool waitForScreen(XClient& x, const std::function<bool(const Screenshot&)>& don
     std::this_thread::sleep_for(milliseconds(5));
   } while (Clock::now() < deadline);
   return false;
-}
-
-Bytes pinModeSequence() {
-  Bytes bytes;
-  for (uint8_t pin = 2; pin <= 13; ++pin) {
-    Bytes one = {0xF4, pin, 0x01, uint8_t(pin < 8 ? 0xD0 : 0xD1), 0x00};
-    bytes.insert(bytes.end(), one.begin(), one.end());
-  }
-  return bytes;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 // Hexadecimal bytes for failure messages.

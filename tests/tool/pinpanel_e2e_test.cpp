@@ -18,6 +18,7 @@
 
 #include "tests/common/sim_board.h"
 #include "tests/tool/tool_process.h"
+#include "tests/tool/wire_bytes.h"
 #include "tests/tool/x_client.h"
 
 namespace {
@@ -28,7 +29,9 @@ using tooltest::Screenshot;
 using tooltest::ToolProcess;
 using tooltest::XClient;
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<uint8_t>;
+using tooltest::Bytes;
+using tooltest::pinModeSequence;
+using tooltest::operator+;
 
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 600;
@@ -135,20 +138,6 @@ size_t waitForListing(ToolProcess& tool) {
               count.find_first_not_of("0123456789") == std::string::npos)
       << line;
   return end + 1;
-}
-
-Bytes pinModeSequence() {
-  Bytes bytes;
-  for (uint8_t pin = 2; pin <= 13; ++pin) {
-    Bytes one = {0xF4, pin, 0x01, uint8_t(pin < 8 ? 0xD0 : 0xD1), 0x00};
-    bytes.insert(bytes.end(), one.begin(), one.end());
-  }
-  return bytes;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 Bytes slice(const Bytes& bytes, size_t from, size_t count) {
