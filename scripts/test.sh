@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UBSan, and runs every test
+# Installs what is missing, builds with AddressSanitizer and UBSan (benchmarks included, so
+# that they keep compiling), and runs every test
 # under a private Xvfb display; then checks the installed package and the Debian package
 # (scripts/check-package.sh, in build-package/). Extra arguments go to ctest (e.g.
 # -R name) and skip the package check; PINPANEL_CHECK_PACKAGE=0 skips it too.
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 build=${BUILD_DIR:-build-test}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPINPANEL_SANITIZE=ON -DPINPANEL_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPINPANEL_SANITIZE=ON -DPINPANEL_BUILD_BENCH=ON >/dev/null
 jobs=${BUILD_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
 cmake --build "$build" -j"$jobs"
 

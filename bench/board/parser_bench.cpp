@@ -52,6 +52,10 @@ class MemoryPort : public serial_platform::Backend {
   long write(serial_platform::Handle, const unsigned char*, size_t length) override {
     return static_cast<long>(length);
   }
+  bool waitWritable(serial_platform::Handle, int) override { return true; }
+  int outputPending(serial_platform::Handle) override { return 0; }
+  bool deviceGone(serial_platform::Handle) override { return false; }
+  std::string devicePath(serial_platform::Handle) override { return "memory"; }
   int queued(serial_platform::Handle) override { return static_cast<int>(data->size() - position); }
   bool purge(serial_platform::Handle, bool, bool) override { return true; }
   void close(serial_platform::Handle) override {}
