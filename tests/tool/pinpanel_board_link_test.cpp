@@ -45,7 +45,7 @@ constexpr int kReadyTimeoutMs = 7000;   // the board counts as ready 4 s after c
 constexpr int kExitTimeoutMs = 10000;
 constexpr int kFrameMs = 50;            // the tool's 20 frames per second
 constexpr int kCloseFlushMs = 100;      // the serial port gives held bytes this long at close
-constexpr int kExitSpreadMs = 150;      // how much two exits of the tool differ under load
+constexpr int kExitSpreadMs = 150;      // how much two exit sequences differ under load
 
 constexpr int kSquareX[14] = {0, 0, 530, 510, 490, 470, 450, 430, 390, 370, 350, 330, 310, 290};
 constexpr int kSquareCentreY = 97;
@@ -154,6 +154,21 @@ class PinPanelBoardLink : public ::testing::Test {
         << describeStatus(status) << "\nstderr:\n" << tool.errorOutput();
     return took;
   }
+
+  // Escape, then the time until the board sees its port closed (the exit sequence deletes
+  // the application, which closes the port; the sanitizers' and the toolkit's teardown come
+  // after it and are left out). The tool must still end cleanly.
+  milliseconds escapeUntilPortClosed(ToolProcess& tool, XClient& x, SimBoard& board) {
+    const auto pressed = Clock::now();
+    x.typeKey(XK_Escape);
+    EXPECT_TRUE(board.waitForDeviceClosed(kExitTimeoutMs)) << "the port was not closed";
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - pressed);
+    int status = -1;
+    EXPECT_TRUE(tool.waitForExit(kExitTimeoutMs, &status)) << "the tool did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << describeStatus(status) << "\nstderr:\n" << tool.errorOutput();
+    return took;
+  }
 };
 
 // Squares clicked before the board is ready: pins 2-7 take no digital write then (their
@@ -195,8 +210,8 @@ TEST_F(PinPanelBoardLink, LevelsClickedEarlyFollowThePinModes) {
 
 // A board whose input is full before the tool opens it: the pin modes (60 bytes) cannot go
 // out, yet frames keep coming, a click redraws its square within a frame, and Escape ends
-// the tool at once. The exit is compared with that of a run with a board that reads, which
-// the sanitizers' own exit work slows down as much (some 250-300 ms here).
+// the tool at once. The time from Escape to the closed port is compared with that of a run
+// with a board that reads, which the sanitizers slow down as much.
 TEST_F(PinPanelBoardLink, ABoardThatNeverReadsHoldsNothingUp) {
   milliseconds healthyExit{0};
   {
@@ -208,7 +223,7 @@ TEST_F(PinPanelBoardLink, ABoardThatNeverReadsHoldsNothingUp) {
     start(tool, x);
     x.click(squareCentreX(9), kSquareCentreY);
     ASSERT_TRUE(board.waitForBytes(3, 1000));
-    healthyExit = escape(tool, x);
+    healthyExit = escapeUntilPortClosed(tool, x, board);
   }
 
   SimBoard board;
@@ -246,15 +261,15 @@ TEST_F(PinPanelBoardLink, ABoardThatNeverReadsHoldsNothingUp) {
   // loop costs a second per byte).
   EXPECT_LE(worstMs, 3 * kFrameMs) << "slowest click to redraw: " << worstMs << " ms";
 
-  const milliseconds stuckExit = escape(tool, x);
-  std::printf("stuck board: slowest click to redraw %d ms; Escape to exit %d ms "
+  const milliseconds stuckExit = escapeUntilPortClosed(tool, x, board);
+  std::printf("stuck board: slowest click to redraw %d ms; Escape to port closed %d ms "
               "(board that reads: %d ms)\n",
               worstMs, int(stuckExit.count()), int(healthyExit.count()));
   // Closing gives held bytes the port's flush deadline, then drops them; the rest is the
-  // spread of exit times under load (about +-60 ms in a sanitizer build).
+  // spread of the exit sequence's time under load.
   EXPECT_LT(stuckExit.count(), healthyExit.count() + kCloseFlushMs + kExitSpreadMs)
-      << "Escape took " << stuckExit.count() << " ms, " << healthyExit.count()
-      << " ms with a board that reads";
+      << "the port closed " << stuckExit.count() << " ms after Escape, "
+      << healthyExit.count() << " ms with a board that reads";
   EXPECT_EQ(count(tool.output(), "Can't write to com port"), 0u) << tool.output();
 }
 

@@ -6,8 +6,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/tool/tool_process.h"
 #include "tests/tool/x_client.h"
@@ -65,7 +67,13 @@ TEST(PinPanelToolWindow, HasTheClassPinpanelAndAnEmptyTitle) {
   XClient x;
   ASSERT_TRUE(x.waitForWindow(800, 600, kStartTimeoutMs)) << tool.errorOutput();
 
-  const WindowNames names = toolWindowNames();
+  // The class is set just after the toolkit creates (and lists) the window: wait for it.
+  WindowNames names = toolWindowNames();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (names.instance.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    names = toolWindowNames();
+  }
   ASSERT_TRUE(names.found);
   EXPECT_EQ(names.instance, "pinpanel");
   EXPECT_EQ(names.className, "Pinpanel");
