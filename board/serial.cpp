@@ -81,12 +81,17 @@ bool ofSerial::openPort(int deviceIndex, int baud) {
 }
 
 bool ofSerial::openPort(const std::string& deviceName, int baud) {
+  return openNamed(deviceName, baud, true);
+}
+
+// Opens a device by name; a failure is logged with its reason only when reportFailure.
+bool ofSerial::openNamed(const std::string& deviceName, int baud, bool reportFailure) {
   // A port still open is closed first: its handle and its lock would otherwise be lost.
   closePort();
   portOpen = false;
   const serial_platform::OpenResult opened = platform().open(deviceName);
   if (opened.handle == serial_platform::kInvalidHandle) {
-    if (quietOpenFailure) return false;
+    if (!reportFailure) return false;
     ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: unable to open port");
     if (!opened.hint.empty()) ofLogText(LOG_LEVEL_WARNING, opened.hint);
     return false;
@@ -107,9 +112,7 @@ bool ofSerial::openPort(const std::string& deviceName, int baud) {
 }
 
 bool ofSerial::reopenPort(const std::string& deviceName, int baud) {
-  quietOpenFailure = reopenFailureLogged;
-  const bool opened = openPort(deviceName, baud);
-  quietOpenFailure = false;
+  const bool opened = openNamed(deviceName, baud, !reopenFailureLogged);
   reopenFailureLogged = !opened;
   return opened;
 }

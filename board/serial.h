@@ -77,6 +77,7 @@ class ofSerial {
   using ShortName = std::array<char, kShortNameSize>;
   using FriendlyName = std::array<char, kFriendlyNameSize>;
 
+  bool openNamed(const std::string& deviceName, int baud, bool reportFailure);
   long handOver(const unsigned char* bytes, size_t count);
   bool drainOutgoing();
   void flushForClose();
@@ -93,5 +94,4 @@ class ofSerial {
   std::string openedDevice;            // the device's own path, for the disconnect line
   bool lostDevice = false;
   bool reopenFailureLogged = false;    // a failed reopen has been reported since the loss
-  bool quietOpenFailure = false;       // the open under way reports no failure
 };

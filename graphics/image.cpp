@@ -214,11 +214,12 @@ class ImageFile {
 
   bool isOpen() const { return file_ != nullptr; }
   FreeImageIO* io() { return &io_; }
-  fi_handle handle() {
+  // Both give the file from its start, as each reader of it expects.
+  fi_handle handle() { return stream(); }
+  FILE* stream() {
     std::rewind(file_);
     return file_;
   }
-  FILE* stream() { return file_; }
 
  private:
   static unsigned readProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
@@ -306,10 +307,7 @@ bool pngChunksFit(FILE* file) {
 // Reads the declared size: the header alone through the library where its decoder can, the
 // GIF blocks by hand, the fixed size of the one fixed-size format. False when unknown.
 bool declaredSize(ImageFile& file, FREE_IMAGE_FORMAT format, DeclaredSize* size) {
-  if (format == FIF_PNG) {
-    file.handle();  // rewinds
-    if (!pngChunksFit(file.stream())) return false;
-  }
+  if (format == FIF_PNG && !pngChunksFit(file.stream())) return false;
   if (FreeImage_FIFSupportsNoPixels(format)) {
     FIBITMAP* header = FreeImage_LoadFromHandle(format, file.io(), file.handle(), FIF_LOAD_NOPIXELS);
     if (!header) return false;
@@ -319,10 +317,7 @@ bool declaredSize(ImageFile& file, FREE_IMAGE_FORMAT format, DeclaredSize* size)
     FreeImage_Unload(header);
     return true;
   }
-  if (format == FIF_GIF) {
-    file.handle();  // rewinds
-    return gifDeclaredSize(file.stream(), size);
-  }
+  if (format == FIF_GIF) return gifDeclaredSize(file.stream(), size);
   if (format == FIF_KOALA) {
     *size = {kKoalaWidth, kKoalaHeight, 24};
     return true;
