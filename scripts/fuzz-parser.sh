@@ -20,7 +20,7 @@ sources=(
 )
 clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I. "${sources[@]}" -lPocoFoundation -o "$out/parser_fuzz"
+  -I. "${sources[@]}" -pthread -o "$out/parser_fuzz"
 
 # Seeds: one of each message kind (two set-up bytes first: pin modes, history depths).
 seed() { printf "$2" >"$out/seeds/$1"; }

@@ -10,7 +10,7 @@ set -euo pipefail
 BUILD_AND_RUN=(
   build-essential cmake pkg-config
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libglew-dev libx11-dev
-  libfreetype-dev libfreeimage-dev libpoco-dev
+  libfreetype-dev libfreeimage-dev
   libsdl2-dev libsndfile1-dev libkissfft-dev
 )
 # What tests, benchmarks and fuzzing add: GoogleTest and Google Benchmark, glm for the

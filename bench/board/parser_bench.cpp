@@ -8,8 +8,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <Poco/Delegate.h>
-
 #include <climits>
 #include <string>
 #include <vector>
@@ -162,13 +160,13 @@ void prepare(ofArduino& board, MemoryPort& port, Listener* listener) {
   for (int p = 2; p <= 21; ++p)
     if (p != 14 && p != 15) board.sendPinMode(p, ARD_INPUT);
   if (listener == nullptr) return;
-  board.digitalInputChanged += Poco::delegate(listener, &Listener::onInt);
-  board.analogInputChanged += Poco::delegate(listener, &Listener::onInt);
-  board.protocolVersionArrived += Poco::delegate(listener, &Listener::onInt);
-  board.firmwareVersionArrived += Poco::delegate(listener, &Listener::onInt);
-  board.boardIdentified += Poco::delegate(listener, &Listener::onInt);
-  board.textArrived += Poco::delegate(listener, &Listener::onText);
-  board.sysExArrived += Poco::delegate(listener, &Listener::onSysEx);
+  board.digitalInputChanged += ofListener(listener, &Listener::onInt);
+  board.analogInputChanged += ofListener(listener, &Listener::onInt);
+  board.protocolVersionArrived += ofListener(listener, &Listener::onInt);
+  board.firmwareVersionArrived += ofListener(listener, &Listener::onInt);
+  board.boardIdentified += ofListener(listener, &Listener::onInt);
+  board.textArrived += ofListener(listener, &Listener::onText);
+  board.sysExArrived += ofListener(listener, &Listener::onSysEx);
 }
 
 void BM_Parse(benchmark::State& state) {

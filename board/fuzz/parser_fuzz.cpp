@@ -5,8 +5,6 @@
 // history depths (low nibble analog/digital, high nibble string/sysex); the rest is the
 // byte stream from the board. Listeners read the client's state back while it parses, and
 // the histories are checked against their depths at the end.
-#include <Poco/Delegate.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Reader reader;
   reader.board = &board;
-  board.digitalInputChanged += Poco::delegate(&reader, &Reader::onPin);
-  board.analogInputChanged += Poco::delegate(&reader, &Reader::onPin);
-  board.protocolVersionArrived += Poco::delegate(&reader, &Reader::onVersion);
-  board.firmwareVersionArrived += Poco::delegate(&reader, &Reader::onVersion);
-  board.boardIdentified += Poco::delegate(&reader, &Reader::onVersion);
-  board.textArrived += Poco::delegate(&reader, &Reader::onText);
-  board.sysExArrived += Poco::delegate(&reader, &Reader::onSysEx);
+  board.digitalInputChanged += ofListener(&reader, &Reader::onPin);
+  board.analogInputChanged += ofListener(&reader, &Reader::onPin);
+  board.protocolVersionArrived += ofListener(&reader, &Reader::onVersion);
+  board.firmwareVersionArrived += ofListener(&reader, &Reader::onVersion);
+  board.boardIdentified += ofListener(&reader, &Reader::onVersion);
+  board.textArrived += ofListener(&reader, &Reader::onText);
+  board.sysExArrived += ofListener(&reader, &Reader::onSysEx);
 
   board.parseBytes(data + 2, size - 2);
 

@@ -2,7 +2,6 @@
 // events, malformed input, and the getters.
 #include "board/arduino.h"
 
-#include <Poco/Delegate.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,22 +18,22 @@ using testsupport::FakeSerial;
 // Records every event in arrival order as "name:payload".
 struct EventLog {
   explicit EventLog(ofArduino& b) : board(b) {
-    b.digitalInputChanged += Poco::delegate(this, &EventLog::onDigital);
-    b.analogInputChanged += Poco::delegate(this, &EventLog::onAnalog);
-    b.sysExArrived += Poco::delegate(this, &EventLog::onSysEx);
-    b.protocolVersionArrived += Poco::delegate(this, &EventLog::onProtocol);
-    b.firmwareVersionArrived += Poco::delegate(this, &EventLog::onFirmware);
-    b.boardIdentified += Poco::delegate(this, &EventLog::onIdentified);
-    b.textArrived += Poco::delegate(this, &EventLog::onText);
+    b.digitalInputChanged += ofListener(this, &EventLog::onDigital);
+    b.analogInputChanged += ofListener(this, &EventLog::onAnalog);
+    b.sysExArrived += ofListener(this, &EventLog::onSysEx);
+    b.protocolVersionArrived += ofListener(this, &EventLog::onProtocol);
+    b.firmwareVersionArrived += ofListener(this, &EventLog::onFirmware);
+    b.boardIdentified += ofListener(this, &EventLog::onIdentified);
+    b.textArrived += ofListener(this, &EventLog::onText);
   }
   ~EventLog() {
-    board.digitalInputChanged -= Poco::delegate(this, &EventLog::onDigital);
-    board.analogInputChanged -= Poco::delegate(this, &EventLog::onAnalog);
-    board.sysExArrived -= Poco::delegate(this, &EventLog::onSysEx);
-    board.protocolVersionArrived -= Poco::delegate(this, &EventLog::onProtocol);
-    board.firmwareVersionArrived -= Poco::delegate(this, &EventLog::onFirmware);
-    board.boardIdentified -= Poco::delegate(this, &EventLog::onIdentified);
-    board.textArrived -= Poco::delegate(this, &EventLog::onText);
+    board.digitalInputChanged -= ofListener(this, &EventLog::onDigital);
+    board.analogInputChanged -= ofListener(this, &EventLog::onAnalog);
+    board.sysExArrived -= ofListener(this, &EventLog::onSysEx);
+    board.protocolVersionArrived -= ofListener(this, &EventLog::onProtocol);
+    board.firmwareVersionArrived -= ofListener(this, &EventLog::onFirmware);
+    board.boardIdentified -= ofListener(this, &EventLog::onIdentified);
+    board.textArrived -= ofListener(this, &EventLog::onText);
   }
   void add(const void* sender, const std::string& entry) {
     EXPECT_EQ(sender, &board);
@@ -332,12 +331,12 @@ TEST_F(ArduinoInput, UpdateFromAListenerLeavesNoPhantomBytes) {
       board->update();
     }
   } nested{&board};
-  board.protocolVersionArrived += Poco::delegate(&nested, &Nested::onVersion);
+  board.protocolVersionArrived += ofListener(&nested, &Nested::onVersion);
   fake.queue({0xF9, 0x01, 0x02, 0xE1, 0x10});  // the analog message is still arriving
   board.update();
   EXPECT_TRUE(nested.ran);
   receive({0x02});
-  board.protocolVersionArrived -= Poco::delegate(&nested, &Nested::onVersion);
+  board.protocolVersionArrived -= ofListener(&nested, &Nested::onVersion);
   EXPECT_EQ(board.analogValue(1), 0x10 | 0x02 << 7);
 }
 

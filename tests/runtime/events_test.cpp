@@ -1,6 +1,5 @@
-// The core events: listener order, notification outside the lock, the enabled flag, and the
-// forwarders' conversions.
-#include <Poco/Delegate.h>
+// The core events: listener order, notification outside the lock, changes to the listeners
+// during a notification, the enabled flag, and the forwarders' conversions.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,9 +23,9 @@ TEST(CoreEvents, ListenersRunInTheOrderTheyWereAdded) {
   Recorder first{&calls, "first"}, second{&calls, "second"}, third{&calls, "third"};
   ofEvent<ofKeyEventArgs> event;
   EXPECT_TRUE(event.isEnabled());
-  event += Poco::delegate(&second, &Recorder::onKey);
-  event += Poco::delegate(&first, &Recorder::onKey);
-  event += Poco::delegate(&third, &Recorder::onKey);
+  event += ofListener(&second, &Recorder::onKey);
+  event += ofListener(&first, &Recorder::onKey);
+  event += ofListener(&third, &Recorder::onKey);
 
   ofKeyEventArgs args;
   args.key = 257;
@@ -34,7 +33,7 @@ TEST(CoreEvents, ListenersRunInTheOrderTheyWereAdded) {
   EXPECT_EQ(calls, (std::vector<std::string>{"second:257", "first:257", "third:257"}));
 
   calls.clear();
-  event -= Poco::delegate(&first, &Recorder::onKey);
+  event -= ofListener(&first, &Recorder::onKey);
   event.notify(nullptr, args);
   EXPECT_EQ(calls, (std::vector<std::string>{"second:257", "third:257"}));
 }
@@ -43,7 +42,7 @@ TEST(CoreEvents, DisabledEventReachesNoListener) {
   std::vector<std::string> calls;
   Recorder r{&calls, "r"};
   ofEvent<ofKeyEventArgs> event;
-  event += Poco::delegate(&r, &Recorder::onKey);
+  event += ofListener(&r, &Recorder::onKey);
   ofKeyEventArgs args;
   event.disable();
   event.notify(nullptr, args);
@@ -61,7 +60,7 @@ struct SelfExtending {
   int outerCalls = 0;
   int addedCalls = 0;
   void outer(const void*, ofEventArgs&) {
-    if (++outerCalls == 1) *event += Poco::delegate(this, &SelfExtending::added);
+    if (++outerCalls == 1) *event += ofListener(this, &SelfExtending::added);
   }
   void added(const void*, ofEventArgs&) { ++addedCalls; }
 };
@@ -70,13 +69,60 @@ TEST(CoreEvents, ListenerMayAddListenersWhileBeingNotified) {
   ofEvent<ofEventArgs> event;
   SelfExtending s;
   s.event = &event;
-  event += Poco::delegate(&s, &SelfExtending::outer);
+  event += ofListener(&s, &SelfExtending::outer);
   ofEventArgs args;
   event.notify(nullptr, args);
   EXPECT_EQ(s.addedCalls, 0);
   event.notify(nullptr, args);
   EXPECT_EQ(s.outerCalls, 2);
   EXPECT_EQ(s.addedCalls, 1);
+}
+
+// A listener that, on its first call, notifies the same event again (the lock is released
+// while listeners run) and removes the listener after it: that one is not called later in
+// either notification, though both had copied it.
+struct Remover {
+  ofEvent<ofEventArgs>* event = nullptr;
+  int calls = 0;
+  int removedCalls = 0;
+  void first(const void*, ofEventArgs& args) {
+    if (++calls > 1) return;
+    event->notify(nullptr, args);
+    *event -= ofListener(this, &Remover::removed);
+  }
+  void removed(const void*, ofEventArgs&) { ++removedCalls; }
+};
+
+TEST(CoreEvents, ListenerMayNotifyAgainAndRemoveListenersWhileBeingNotified) {
+  ofEvent<ofEventArgs> event;
+  Remover r;
+  r.event = &event;
+  event += ofListener(&r, &Remover::first);
+  event += ofListener(&r, &Remover::removed);
+  ofEventArgs args;
+  event.notify(nullptr, args);
+  EXPECT_EQ(r.calls, 2);
+  EXPECT_EQ(r.removedCalls, 1);  // from the inner notification, before the removal
+  event.notify(nullptr, args);
+  EXPECT_EQ(r.calls, 3);
+  EXPECT_EQ(r.removedCalls, 1);
+}
+
+TEST(CoreEvents, ListenerAddedTwiceIsCalledTwiceAndRemovedOneAtATime) {
+  std::vector<std::string> calls;
+  Recorder r{&calls, "r"};
+  ofEvent<ofKeyEventArgs> event;
+  event += ofListener(&r, &Recorder::onKey);
+  event += ofListener(&r, &Recorder::onKey);
+  ofKeyEventArgs args;
+  event.notify(&r, args);
+  EXPECT_EQ(calls, (std::vector<std::string>{"r:0:sender", "r:0:sender"}));
+  event -= ofListener(&r, &Recorder::onKey);
+  calls.clear();
+  event.notify(nullptr, args);
+  EXPECT_EQ(calls.size(), 1u);
+  event.clear();
+  EXPECT_TRUE(event.empty());
 }
 
 TEST(CoreEvents, CoreEventSetStartsEnabledAndEmpty) {
@@ -86,8 +132,8 @@ TEST(CoreEvents, CoreEventSetStartsEnabledAndEmpty) {
               e.keyUp.isEnabled() && e.pointerMoved.isEnabled() &&
               e.pointerDragged.isEnabled() && e.pointerPressed.isEnabled() &&
               e.pointerReleased.isEnabled() && e.audioIn.isEnabled() && e.audioOut.isEnabled());
-  EXPECT_FALSE(e.update.hasDelegates());
-  EXPECT_FALSE(e.pointerPressed.hasDelegates());
+  EXPECT_TRUE(e.update.empty());
+  EXPECT_TRUE(e.pointerPressed.empty());
 }
 
 // A window that records what the forwarders hand it and reports fractional sizes.

@@ -7,7 +7,6 @@
 // exit sequence "hook beforeExit sound=<0|1> image=<0|1>", "event beforeExit ..." and
 // "deleted".
 #include <GL/gl.h>
-#include <Poco/Delegate.h>
 
 #include <cstdio>
 #include <cstring>
@@ -50,7 +49,7 @@ int main(int argc, char** argv) {
   const bool withApp = std::strcmp(mode, "null") != 0;
   ofAppBaseWindow window;
   ofSetupWindow(&window, 800, 600, WINDOW_MODE_WINDOWED);
-  ofLoopEventSet.beforeExit += Poco::delegate(&listener, &BeforeExitListener::onBeforeExit);
+  ofLoopEventSet.beforeExit += ofListener(&listener, &BeforeExitListener::onBeforeExit);
 
   ofOpenSoundSystem();
   ofStartImageLibrary();

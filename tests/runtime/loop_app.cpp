@@ -44,8 +44,6 @@
 #include <iostream>
 #include <string>
 
-#include <Poco/Delegate.h>
-
 #include "graphics/screen.h"
 #include "runtime/app_runner.h"
 #include "runtime/glut_window.h"
@@ -252,17 +250,17 @@ EventReporter reporter;
 
 void listenToEverything() {
   ofLoopEvents& e = ofLoopEventSet;
-  e.prepare += Poco::delegate(&reporter, &EventReporter::prepare);
-  e.update += Poco::delegate(&reporter, &EventReporter::update);
-  e.beforeExit += Poco::delegate(&reporter, &EventReporter::beforeExit);
-  e.resized += Poco::delegate(&reporter, &EventReporter::resized);
-  e.keyDown += Poco::delegate(&reporter, &EventReporter::keyDown);
-  e.keyUp += Poco::delegate(&reporter, &EventReporter::keyUp);
+  e.prepare += ofListener(&reporter, &EventReporter::prepare);
+  e.update += ofListener(&reporter, &EventReporter::update);
+  e.beforeExit += ofListener(&reporter, &EventReporter::beforeExit);
+  e.resized += ofListener(&reporter, &EventReporter::resized);
+  e.keyDown += ofListener(&reporter, &EventReporter::keyDown);
+  e.keyUp += ofListener(&reporter, &EventReporter::keyUp);
   if (scenario.quietInput) return;
-  e.pointerMoved += Poco::delegate(&reporter, &EventReporter::moved);
-  e.pointerDragged += Poco::delegate(&reporter, &EventReporter::dragged);
-  e.pointerPressed += Poco::delegate(&reporter, &EventReporter::pressed);
-  e.pointerReleased += Poco::delegate(&reporter, &EventReporter::released);
+  e.pointerMoved += ofListener(&reporter, &EventReporter::moved);
+  e.pointerDragged += ofListener(&reporter, &EventReporter::dragged);
+  e.pointerPressed += ofListener(&reporter, &EventReporter::pressed);
+  e.pointerReleased += ofListener(&reporter, &EventReporter::released);
 }
 
 }  // namespace
