@@ -10,6 +10,10 @@
 // declared size before its pixels: a size beyond kMaxImagePixels, kMaxDecodedBytes or the
 // driver's texture limit (when the image keeps a texture and a context is current) is
 // refused like any unreadable file, before a decoder allocates anything for it.
+//
+// A picture can be read ahead on a worker thread (ofPrefetchImage) while the program still
+// opens its window; the load of the same file that follows takes those pixels over when the
+// name still leads to the same, unchanged file, and reads the file itself otherwise.
 #include "graphics/image.h"
 
 #include <GL/glew.h>
@@ -22,6 +26,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "graphics/image_library.h"
@@ -213,6 +220,7 @@ class ImageFile {
   ImageFile& operator=(const ImageFile&) = delete;
 
   bool isOpen() const { return file_ != nullptr; }
+  int descriptor() const { return fileno(file_); }
   FreeImageIO* io() { return &io_; }
   // Both give the file from its start, as each reader of it expects.
   fi_handle handle() { return stream(); }
@@ -335,6 +343,101 @@ bool sizeAcceptable(const DeclaredSize& size, int textureLimit) {
   return true;
 }
 
+
+// What a file was when its pixels were read: device, inode, size and both time stamps.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t bytes = 0;
+  timespec modified{};
+  timespec changed{};
+};
+
+FileIdentity identityOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.bytes == b.bytes &&
+         sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
+}
+
+// Reads the picture at `path` into `store`, red first and top row first, and records what
+// the file was in `identity` when given. `store` stays as it is on failure. textureLimit 0
+// means no texture limit.
+bool readPicture(const std::string& path, int textureLimit, ofPixelStore& store,
+                 FileIdentity* identity = nullptr) {
+  ImageFile file(path);
+  if (!file.isOpen()) return false;
+  if (identity) {
+    struct stat info {};
+    if (::fstat(file.descriptor(), &info) != 0) return false;
+    *identity = identityOf(info);
+  }
+  FREE_IMAGE_FORMAT format = formatOf(file, path);
+  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return false;
+  DeclaredSize size;
+  if (!declaredSize(file, format, &size)) return false;
+  if (!sizeAcceptable(size, textureLimit)) return false;
+  FIBITMAP* bitmap = FreeImage_LoadFromHandle(format, file.io(), file.handle(), 0);
+  if (!bitmap) return false;
+  bitmap = toStoreLayout(bitmap);
+  if (!bitmap) return false;
+
+  storeFromBitmap(store, bitmap);
+  swapRedBlue(store);
+  FreeImage_Unload(bitmap);
+  return true;
+}
+
+// ---- Reading ahead --------------------------------------------------------------------
+
+// What the worker thread reads; the loop thread looks at it only once the worker is joined.
+struct PrefetchResult {
+  bool read = false;
+  ofPixelStore pixels;
+  FileIdentity identity;
+};
+
+// The one picture being read ahead. The destructor waits for the worker, so that a program
+// ending before the exit sequence (no display to open) does not end with it running.
+struct ImagePrefetch {
+  std::string path;  // data path of the picture; empty when none is read ahead
+  std::thread worker;
+  std::unique_ptr<PrefetchResult> result;
+
+  ~ImagePrefetch() { finish(); }
+  // Waits for the worker and forgets the picture.
+  void finish() {
+    if (worker.joinable()) worker.join();
+    path.clear();
+    result.reset();
+  }
+};
+ImagePrefetch imagePrefetch;
+
+// Moves the pixels read ahead for `path` into `store` when the name still leads to the file
+// that was read and the picture fits the texture limit; false otherwise (the caller then
+// reads the file itself). The read-ahead is used up either way.
+bool takePrefetched(const std::string& path, int textureLimit, ofPixelStore& store) {
+  if (imagePrefetch.path.empty() || imagePrefetch.path != path) return false;
+  if (imagePrefetch.worker.joinable()) imagePrefetch.worker.join();
+  std::unique_ptr<PrefetchResult> result = std::move(imagePrefetch.result);
+  imagePrefetch.finish();
+  if (!result || !result->read) return false;
+  struct stat now {};
+  if (::stat(path.c_str(), &now) != 0 || !sameFile(identityOf(now), result->identity)) return false;
+  const DeclaredSize size{uint64_t(result->pixels.width), uint64_t(result->pixels.height),
+                          uint64_t(result->pixels.pixelBits)};
+  if (!sizeAcceptable(size, textureLimit)) return false;
+  store = std::move(result->pixels);
+  return true;
+}
+
 }  // namespace
 
 // ---- Lifetime -------------------------------------------------------------------------
@@ -383,28 +486,38 @@ void ofImage::release() {
 // ---- Files ----------------------------------------------------------------------------
 
 bool ofImage::load(std::string fileName) {
-  std::string path = ofDataPath(fileName);
-  ImageFile file(path);
-  if (!file.isOpen()) return false;
-  FREE_IMAGE_FORMAT format = formatOf(file, path);
-  if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return false;
-  DeclaredSize size;
-  if (!declaredSize(file, format, &size)) return false;
-  if (!sizeAcceptable(size, textureEnabled_ ? ofTextureSizeLimit() : 0)) return false;
-  FIBITMAP* bitmap = FreeImage_LoadFromHandle(format, file.io(), file.handle(), 0);
-  if (!bitmap) return false;
-  bitmap = toStoreLayout(bitmap);
-  if (!bitmap) return false;
-
-  storeFromBitmap(pixels_, bitmap);
-  swapRedBlue(pixels_);
-  FreeImage_Unload(bitmap);
+  const std::string path = ofDataPath(fileName);
+  const int textureLimit = textureEnabled_ ? ofTextureSizeLimit() : 0;
+  if (!takePrefetched(path, textureLimit, pixels_) && !readPicture(path, textureLimit, pixels_))
+    return false;
 
   if (pixels_.hasData && textureEnabled_)
     texture_.allocate(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
   refreshTexture();
   return true;
 }
+
+void ofPrefetchImage(const std::string& fileName) {
+  imagePrefetch.finish();
+  ofStartImageLibrary();  // on this thread, so the worker finds the decoders set up
+  imagePrefetch.path = ofDataPath(fileName);
+  imagePrefetch.result.reset(new PrefetchResult);
+  PrefetchResult* result = imagePrefetch.result.get();
+  const std::string path = imagePrefetch.path;
+  try {
+    imagePrefetch.worker = std::thread([result, path] {
+      result->read = readPicture(path, 0, result->pixels, &result->identity);
+    });
+  } catch (const std::system_error&) {
+    imagePrefetch.finish();  // no thread to spare: the load reads the file itself
+  }
+}
+
+void ofWaitForImagePrefetch() {
+  if (imagePrefetch.worker.joinable()) imagePrefetch.worker.join();
+}
+
+void ofFinishImagePrefetch() { imagePrefetch.finish(); }
 
 void ofImage::save(std::string fileName) {
   if (!pixels_.hasData) {

@@ -45,6 +45,20 @@ struct ofPixelStore {
   bool hasData = false;
 };
 
+// Starts reading the picture `fileName` (a data path) on a worker thread, so that it decodes
+// while the program does other work, such as opening its window. The next ofImage::load of
+// the same file takes the pixels over when the name still leads to the same, unchanged file;
+// otherwise, and after any failure, the load reads the file itself as always. Nothing is
+// logged. One picture at a time: a second call forgets the first.
+void ofPrefetchImage(const std::string& fileName);
+
+// Waits until the picture being read ahead is read; it stays for the load.
+void ofWaitForImagePrefetch();
+
+// Waits for a picture still being read ahead and forgets it. The image library's shutdown
+// calls it first.
+void ofFinishImagePrefetch();
+
 class ofImage : public ofBaseImage {
  public:
   // Starts the image library on first use.

@@ -8,6 +8,8 @@
 
 #include <FreeImage.h>
 
+#include "graphics/image.h"
+
 namespace {
 
 // ---- Constants ------------------------------------------------------------------------
@@ -41,6 +43,7 @@ void ofStartImageLibrary() {
 
 void ofShutdownImageLibrary() {
   if (!imageLibrary.started) return;
+  ofFinishImagePrefetch();  // a worker may still be decoding
   FreeImage_DeInitialise();
   imageLibrary.started = false;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "graphics/image.h"
 #include "runtime/app_runner.h"
 #include "runtime/glut_window.h"
 #include "support/paths.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
 
   // Started away from the data folder, an installed tool finds its own.
   ofFallBackToDataRoot(ofInstalledDataRoot(ofExecutableFolder(), kProgram));
+  // The board picture decodes while the window and the graphics driver start.
+  ofPrefetchImage(panel::kPictureFile);
 
   ofAppGlutWindow window;
   ofSetupWindow(&window, panel::kWindowWidth, panel::kWindowHeight, WINDOW_MODE_WINDOWED);

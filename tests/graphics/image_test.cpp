@@ -335,6 +335,71 @@ TEST_F(ImageTest, PicturesBeyondTheTextureLimitLoadOnlyWithoutATexture) {
   EXPECT_EQ(pixelsOnly.height(), float(limit + 1));
 }
 
+// ---- Reading ahead --------------------------------------------------------------------
+
+// A picture read ahead loads exactly as the file has it: every layout, a file rewritten after
+// the read-ahead began, and a load of another file in between.
+TEST_F(ImageTest, PrefetchedPicturesLoadAsTheFileHasThem) {
+  for (const KindCase& k : kindCases()) {
+    const std::string path = k.write(dir);
+    ofImage plain;
+    ASSERT_TRUE(plain.load(path)) << k.name;
+    ofPrefetchImage(path);
+    ofImage ahead;
+    ASSERT_TRUE(ahead.load(path)) << k.name;
+    EXPECT_EQ(ahead.kind(), plain.kind()) << k.name;
+    EXPECT_EQ(bytesOf(ahead), bytesOf(plain)) << k.name;
+    EXPECT_TRUE(ahead.getTextureReference().getTextureData().hasStorage) << k.name;
+  }
+
+  const std::string path = writeBitmap(dir, "changing.png", colorBitmap(24), FIF_PNG);
+  const std::string other = writeBitmap(dir, "other.png", colorBitmap(32), FIF_PNG);
+  ofPrefetchImage(path);
+  ofImage first;
+  ASSERT_TRUE(first.load(other));
+  EXPECT_EQ(first.kind(), IMAGE_RGBA);
+  ofWaitForImagePrefetch();  // the old content is read
+  writeBitmap(dir, "changing.png", FreeImage_Allocate(kW, kH, 24), FIF_PNG);  // all black
+  ASSERT_TRUE(first.load(path));
+  EXPECT_EQ(bytesOf(first), Bytes(size_t(kW) * kH * 3, 0));
+}
+
+// What a load refuses it refuses after a read-ahead too, silently; a read-ahead nobody loads
+// ends with the image library.
+TEST_F(ImageTest, PrefetchedFilesAreRefusedAsWithoutIt) {
+  const std::string good = writeBitmap(dir, "good.png", colorBitmap(24), FIF_PNG);
+  ofImage img;
+  ASSERT_TRUE(img.load(good));
+  const Bytes before = bytesOf(img);
+  const std::string refused[] = {dir.file("missing.png"), dir.file(""),
+                                 std::string(HOSTILE_DIR) + "/huge.gif",
+                                 std::string(HOSTILE_DIR) + "/psd_overrun.psd"};
+  for (const std::string& path : refused) {
+    EXPECT_EQ(logOf([&] {
+                ofPrefetchImage(path);
+                EXPECT_FALSE(img.load(path)) << path;
+              }),
+              "")
+        << path;
+    EXPECT_EQ(bytesOf(img), before) << path;
+  }
+
+  const int limit = ofTextureSizeLimit();
+  const std::string wide = writeBitmap(dir, "wide.png", FreeImage_Allocate(1, limit + 1, 24), FIF_PNG);
+  ofPrefetchImage(wide);
+  EXPECT_FALSE(img.load(wide));
+  ofImage pixelsOnly;
+  pixelsOnly.enableTexture(false);
+  ofPrefetchImage(wide);
+  EXPECT_TRUE(pixelsOnly.load(wide));
+
+  ofPrefetchImage(good);
+  ofShutdownImageLibrary();
+  ofStartImageLibrary();
+  ASSERT_TRUE(img.load(good));
+  EXPECT_EQ(bytesOf(img), before);
+}
+
 // ---- Saving ---------------------------------------------------------------------------
 
 TEST_F(ImageTest, SaveRoundTripKeepsTheBytes) {
