@@ -12,7 +12,7 @@
 // refused like any unreadable file, before a decoder allocates anything for it.
 #include "graphics/image.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <FreeImage.h>
 
 #include <sys/stat.h>
