@@ -16,7 +16,7 @@
 // name still leads to the same, unchanged file, and reads the file itself otherwise.
 #include "graphics/image.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <FreeImage.h>
 
 #include <sys/stat.h>

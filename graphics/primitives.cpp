@@ -1,7 +1,7 @@
 // Immediate primitives from static client-side vertex arrays, and the matrix operations.
 #include "graphics/primitives.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 
 #include "graphics/style.h"
 

@@ -2,7 +2,7 @@
 // one-time graphics initialisation.
 #include "graphics/screen.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <GL/glu.h>
 
 #include <cmath>

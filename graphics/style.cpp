@@ -2,7 +2,7 @@
 // table, the curve segment count, the winding rule and the smoothing bracket.
 #include "graphics/style.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <GL/glu.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // One OpenGL texture object: storage, upload, copy from the frame buffer, drawing as a quad.
 #include "graphics/texture.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 
 #include <utility>
 
@@ -44,7 +44,8 @@ TextureState textureState;
 
 // ---- Internal helpers -----------------------------------------------------------------
 
-bool rectangleTexturesAvailable() { return GLEW_ARB_texture_rectangle; }
+// Asked of the context current at the call; without one the answer is false.
+bool rectangleTexturesAvailable() { return epoxy_has_gl_extension("GL_ARB_texture_rectangle"); }
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 // it is logged and kept as an empty glyph.
 #include "graphics/truetype_font.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H

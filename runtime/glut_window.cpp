@@ -13,7 +13,7 @@
 // Sections: constants - loop state - process end - frame steps - GLUT callbacks - window.
 #include "runtime/glut_window.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <GL/freeglut.h>
 
 #include <cctype>
@@ -368,13 +368,6 @@ void onReshape(int width, int height) {
 // own teardown inside exit() and are ignored.
 void onClose() { endProcess(EXIT_SUCCESS); }
 
-void initExtensionLoader() {
-  const GLenum result = glewInit();
-  if (result != GLEW_OK)
-    ofLogMessage(LOG_LEVEL_ERROR, "cannot load OpenGL extensions: %s",
-                 reinterpret_cast<const char*>(glewGetErrorString(result)));
-}
-
 }  // namespace
 
 // ---- window ------------------------------------------------------------------------------
@@ -407,13 +400,11 @@ void ofAppGlutWindow::openWindow(int width, int height, int windowMode) {
     if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE) == 0)
       ofLogMessage(LOG_LEVEL_ERROR, "game mode error: selected format (%s) not available \n",
                    modeString);
-    // When the toolkit cannot enter game mode there is no context to load extensions for.
-    if (glutEnterGameMode() != 0) initExtensionLoader();
+    glutEnterGameMode();
   } else {
     glutInitWindowSize(width, height);
     glutCreateWindow("");
     nameWindowClass();
-    initExtensionLoader();
     ofInitGraphicsState();
   }
 

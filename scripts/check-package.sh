@@ -78,7 +78,7 @@ step "packaging the tool with cpack -G DEB"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/pinpanel_*_*.deb | head -n1)
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libfreeimage3 libfreetype6 libglut3 libglew libgl1 libx11-6; do
+for library in libfreeimage3 libfreetype6 libglut3 libepoxy0 libglx0 libx11-6; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 dpkg-deb -c "$deb" >"$work/contents"

@@ -30,7 +30,7 @@ libfuzzer=(-rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=1 -close_f
 case $target in
   image)
     clang++ "${flags[@]}" graphics/fuzz/image_fuzz.cpp graphics/image.cpp graphics/texture.cpp \
-      graphics/image_library.cpp "${common[@]}" -lfreeimage -lGLEW -lGL -lGLU -o "$out/image_fuzz"
+      graphics/image_library.cpp "${common[@]}" -lfreeimage -lepoxy -lGL -lGLU -o "$out/image_fuzz"
     # Seeds: one small picture per format ImageMagick writes here (some decoders are turned
     # off: their seeds still mutate into other formats).
     for format in png jpg bmp tga gif ico tif pcx ppm pgm pbm psd hdr sun webp exr jxr; do
@@ -45,7 +45,7 @@ case $target in
     clang++ "${flags[@]}" $(pkg-config --cflags freetype2) graphics/fuzz/font_fuzz.cpp \
       graphics/truetype_font.cpp graphics/glyph_outline.cpp graphics/font_shapes.cpp \
       graphics/shapes.cpp tests/common/gl_driver_pin.cpp "${common[@]}" $(pkg-config --libs freetype2) \
-      -lglut -lGLEW -lGL -lGLU -o "$out/font_fuzz"
+      -lglut -lepoxy -lGL -lGLU -o "$out/font_fuzz"
     # Seeds: two option bytes (see the target), then a TrueType or an OpenType font.
     python3 tests/graphics/hostile/make_fonts.py "$seeds"
     seed() { { printf "$2"; cat "$3"; } >"$seeds/$1"; }

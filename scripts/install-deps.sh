@@ -9,7 +9,7 @@ set -euo pipefail
 # dpkg-shlibdeps works out the Debian package's dependencies), the libraries, Mesa's drivers.
 BUILD_AND_RUN=(
   build-essential cmake pkg-config
-  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libglew-dev libx11-dev
+  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libepoxy-dev libx11-dev
   libfreetype-dev libfreeimage-dev
   libsdl2-dev libsndfile1-dev libkissfft-dev
 )

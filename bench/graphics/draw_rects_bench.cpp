@@ -3,7 +3,7 @@
 // (all threads of the process) and, at the end, the ratio of the two.
 // Run under an X server with a GLX visual, e.g. xvfb-run with a 24-bit screen;
 // LP_NUM_THREADS=0 keeps the software rasteriser on the calling thread.
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <GL/freeglut.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -150,7 +150,6 @@ void openWindow() {
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
   glutInitWindowSize(kWidth, kHeight);
   glutCreateWindow("draw-bench");
-  glewInit();
   glViewport(0, 0, kWidth, kHeight);
   static BenchWindow window;
   ofCurrentWindow = &window;

@@ -8,7 +8,7 @@
 // Prints the two ratios at the end. Run under an X server with a GLX visual (xvfb-run with a
 // 24-bit screen); LP_NUM_THREADS=0 keeps the software rasteriser on the calling thread.
 #include <FreeImage.h>
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <GL/freeglut.h>
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
@@ -57,7 +57,6 @@ void openWindow() {
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
   glutInitWindowSize(kWidth, kHeight);
   glutCreateWindow("media bench");
-  if (glewInit() != GLEW_OK) std::abort();
   ofCurrentWindow = new BenchWindow;  // lives for the process
   ofInitGraphicsState();
   ofSetupScreenProjection();

@@ -2,7 +2,7 @@
 // context (a hidden GLUT window; run under an X server such as tests/with-display.sh).
 // Input: one byte of options (bit 0 one-bit glyphs, bit 1 all 256 slots, bit 2 contours),
 // one byte choosing the size (8-71), then the font file.
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <GL/freeglut.h>
 #include <unistd.h>
 
@@ -20,7 +20,7 @@ constexpr size_t kHeaderBytes = 2;
 constexpr int kSmallestSize = 8;
 constexpr int kSizeChoices = 64;
 
-bool openContext() {
+void openContext() {
   int argc = 1;
   char name[] = "font_fuzz";
   char* argv[] = {name, nullptr};
@@ -29,17 +29,19 @@ bool openContext() {
   glutInitWindowSize(64, 64);
   glutCreateWindow("font_fuzz");
   glutHideWindow();
-  if (glewInit() != GLEW_OK) return false;
   // The driver would be unloaded at exit before the leak check could name its allocations.
   testsupport::pinGlDriver();
-  return true;
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  openContext();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool contextReady = openContext();
-  if (!contextReady || size < kHeaderBytes) return 0;
+  if (size < kHeaderBytes) return 0;
   static const std::string path = "/dev/shm/font_fuzz_" + std::to_string(getpid()) + ".ttf";
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return 0;

@@ -1,13 +1,14 @@
 // Swap-interval control on GLX through the EXT, MESA or SGI swap-control entry points.
 //
-// The extension loader reports all three under Xvfb although the server supports none; there
-// querying the EXT interval crashes inside the driver and calling the SGI entry point raises
-// a fatal X error. So the choice is made from glXQueryExtensionsString for the display and
-// screen of the current context, and the interval is only ever set, never queried.
+// Under Xvfb the server supports none of the three: there querying the EXT interval crashes
+// inside the driver and calling the SGI entry point raises a fatal X error. The extension
+// loader resolves entry points lazily, so a function pointer is never null and says nothing
+// about support; calling one whose extension is missing ends the process. So the choice is
+// made from glXQueryExtensionsString for the display and screen of the current context, and
+// the interval is only ever set, never queried.
 #include "runtime/platform/swap_control.h"
 
-#include <GL/glew.h>
-#include <GL/glxew.h>
+#include <epoxy/glx.h>
 
 #include <cstring>
 
@@ -26,24 +27,10 @@ constexpr SwapExtensionName kSwapExtensions[] = {
     {SwapExtension::Sgi, "GLX_SGI_swap_control"},
 };
 
-// The first offered extension whose entry point the loader also resolved.
+// The first swap-control extension the list offers.
 SwapExtension offeredExtension(const char* list) {
-  for (const SwapExtensionName& ext : kSwapExtensions) {
-    if (!ofExtensionListHas(list, ext.name)) continue;
-    switch (ext.kind) {
-      case SwapExtension::Ext:
-        if (glXSwapIntervalEXT) return ext.kind;
-        break;
-      case SwapExtension::Mesa:
-        if (glXSwapIntervalMESA) return ext.kind;
-        break;
-      case SwapExtension::Sgi:
-        if (glXSwapIntervalSGI) return ext.kind;
-        break;
-      case SwapExtension::Missing:
-        break;
-    }
-  }
+  for (const SwapExtensionName& ext : kSwapExtensions)
+    if (ofExtensionListHas(list, ext.name)) return ext.kind;
   return SwapExtension::Missing;
 }
 
@@ -61,12 +48,11 @@ bool ofExtensionListHas(const char* list, const char* name) {
 }
 
 bool ofPlatformSetSwapInterval(int interval) {
-  // glXGetCurrentDisplay is a loader pointer: null until the loader has been initialised.
-  if (!glXGetCurrentDisplay) return false;
   Display* display = glXGetCurrentDisplay();
   const GLXDrawable drawable = glXGetCurrentDrawable();
   if (!display || !drawable) return false;
 
+  // The toolkit makes its window, and so the context, on the display's default screen.
   const char* list = glXQueryExtensionsString(display, DefaultScreen(display));
   switch (offeredExtension(list)) {
     case SwapExtension::Ext:

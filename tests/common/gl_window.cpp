@@ -1,12 +1,9 @@
 // Test fixture: a real freeglut window and pixel read-back.
 #include "tests/common/gl_window.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <GL/freeglut.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 #include "runtime/app_runner.h"
 #include "tests/common/gl_driver_pin.h"
@@ -37,10 +34,6 @@ void openGlWindow(int width, int height) {
   fixture.title = "pinpanel-test-" + std::to_string(getpid());
   glutCreateWindow(fixture.title.c_str());
   glutDisplayFunc(displayNothing);
-  if (glewInit() != GLEW_OK) {
-    std::fprintf(stderr, "glewInit failed\n");
-    std::abort();
-  }
   pinGlDriver();
   glViewport(0, 0, width, height);
   fixture.window = new FixedSizeWindow(width, height);  // lives for the process

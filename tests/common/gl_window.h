@@ -25,7 +25,7 @@ class FixedSizeWindow : public ofAppBaseWindow {
 };
 
 // Opens (once per process) a double-buffered RGBA window with alpha and depth, makes its
-// context current, runs glewInit and installs a FixedSizeWindow as ofCurrentWindow.
+// context current and installs a FixedSizeWindow as ofCurrentWindow.
 // The title is unique per process so tests can find it with xdotool.
 void openGlWindow(int width = 800, int height = 600);
 

@@ -2,7 +2,7 @@
 // glyph table, line steps, skipped bytes, color and the saved pixel-store state.
 #include "graphics/bitmap_font.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cctype>

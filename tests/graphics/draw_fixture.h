@@ -3,7 +3,7 @@
 // primitives a draw call produced, with vertices in pixels from the top-left corner.
 #pragma once
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <functional>

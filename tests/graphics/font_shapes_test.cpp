@@ -1,7 +1,7 @@
 // Text as shapes with real fonts: a TrueType font (quadratic outlines) and an OpenType
 // font (cubic outlines), drawn through the shape operations and read back as pixels and
 // as feedback primitives.
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "graphics/image.h"
 
 #include <FreeImage.h>
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

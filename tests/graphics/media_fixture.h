@@ -2,7 +2,7 @@
 // output, a private scratch folder, pixel scans of the back buffer and the system fonts.
 #pragma once
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // exactness matters, and the matrix operations.
 #include "graphics/primitives.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,7 +1,7 @@
 // Screen set-up: background and auto-clear, the pixel projection, graphics initialisation.
 #include "graphics/screen.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 

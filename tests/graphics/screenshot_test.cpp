@@ -2,7 +2,7 @@
 #include "support/screenshot.h"
 
 #include <FreeImage.h>
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // captured in feedback mode, and the shape state through ofShapeInspect.
 #include "graphics/shapes.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // winding rule and the smoothing bracket.
 #include "graphics/style.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // copies from the frame buffer, and the area a drawn texture covers, read back as pixels.
 #include "graphics/texture.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -56,7 +56,7 @@ TEST_F(TextureTest, NewTextureHasNoStorageAndSaysSo) {
 }
 
 TEST_F(TextureTest, RectangleStorageIsExactAndTwoDimensionalStorageIsPowerOfTwo) {
-  ASSERT_TRUE(GLEW_ARB_texture_rectangle);
+  ASSERT_TRUE(epoxy_has_gl_extension("GL_ARB_texture_rectangle"));
   std::vector<unsigned char> rgb(800 * 600 * 3, 7);
 
   ofTexture rect;

@@ -3,7 +3,7 @@
 // loads that fail or repeat.
 #include "graphics/truetype_font.h"
 
-#include <GL/glew.h>
+#include <epoxy/gl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>

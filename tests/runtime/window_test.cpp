@@ -12,8 +12,7 @@
 #include <csignal>
 #include <thread>
 // After gtest: the X headers define macros such as None.
-#include <GL/glew.h>
-#include <GL/glxew.h>
+#include <epoxy/glx.h>
 
 #include <cstdio>
 #include <string>
@@ -83,14 +82,15 @@ TEST(SwapControl, ExtensionNamesMatchWholeWordsOnly) {
     EXPECT_EQ(ofExtensionListHas(c.list, c.name), c.listed) << (c.list ? c.list : "(null)");
 }
 
-// Xvfb offers no swap control although the extension loader claims all three: setting the
-// interval must neither crash nor print anything.
+// Xvfb offers no swap control although the extension loader has an entry point for each of
+// the three: setting the interval must neither crash nor print anything.
 TEST(SwapControl, VerticalSyncUnderXvfbDoesNothingAndPrintsNothing) {
   testsupport::openGlWindow(64, 64);
   testsupport::pinGlDriver();
-  // The trap: the loader resolved the entry points and claims the extensions.
-  ASSERT_NE(glXGetCurrentDisplay, nullptr);
-  ASSERT_TRUE(GLXEW_EXT_swap_control || GLXEW_MESA_swap_control || GLXEW_SGI_swap_control);
+  // The trap: the entry points are there (calling one would end the process).
+  ASSERT_NE(glXSwapIntervalEXT, nullptr);
+  ASSERT_NE(glXSwapIntervalMESA, nullptr);
+  ASSERT_NE(glXSwapIntervalSGI, nullptr);
   std::fflush(stdout);
   std::fflush(stderr);
   char path[] = "/tmp/vsync-XXXXXX";
