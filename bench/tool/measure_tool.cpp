@@ -269,6 +269,13 @@ int main(int argc, char** argv) {
   double toolWarm = median(toolFrames), bareWarm = median(bareFrames);
   std::printf("first frame (ms)       tool  %7.1f  bare %7.1f  ratio %.2f  (median of %d runs)\n",
               toolWarm, bareWarm, toolWarm / bareWarm, runs - 1);
+  // Each tool run against the bare run right after it: on a machine whose speed drifts
+  // this says more than the ratio of the two medians above.
+  std::vector<double> pairRatios;
+  for (size_t i = 0; i < toolFrames.size() && i < bareFrames.size(); ++i)
+    pairRatios.push_back(toolFrames[i] / bareFrames[i]);
+  std::printf("first frame, paired    ratio median %.2f  quartiles %.2f-%.2f\n", median(pairRatios),
+              percentile(pairRatios, 0.25), percentile(pairRatios, 0.75));
   std::printf("tool set-up done (ms)   %7.1f  (device listing printed, median)\n",
               median(toolPrepared));
   std::printf("first frame, 1st run   tool  %7.1f  bare %7.1f\n", toolCold, bareCold);
