@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,17 @@ std::string lineSettings(int fd) {
   return text;
 }
 
+// Waits until the line's settings differ from `before`: the tool sets the line up just after
+// opening the device, so the open alone does not mean it has done so yet.
+bool waitForSettingsOtherThan(int fd, const std::string& before, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (lineSettings(fd) == before) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 std::string describeStatus(int status) {
   if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
@@ -68,9 +81,9 @@ TEST(PinPanelToolSignals, EachEndSignalRestoresAndClosesThePortAndEndsWith128Plu
     XClient x;
     ASSERT_TRUE(x.ok());
     ASSERT_TRUE(board.waitForDeviceOpened(kStartTimeoutMs)) << tool.errorOutput();
-    // The window is up once the loop runs.
     ASSERT_TRUE(x.waitForWindow(800, 600, kStartTimeoutMs)) << tool.errorOutput();
-    ASSERT_NE(lineSettings(board.masterFd()), before) << "the tool did not set up the line";
+    ASSERT_TRUE(waitForSettingsOtherThan(board.masterFd(), before, kStartTimeoutMs))
+        << "the tool did not set up the line";
 
     kill(tool.pid(), c.number);
     int status = -1;
