@@ -343,7 +343,6 @@ bool sizeAcceptable(const DeclaredSize& size, int textureLimit) {
   return true;
 }
 
-
 // What a file was when its pixels were read: device, inode, size and both time stamps.
 struct FileIdentity {
   dev_t device = 0;
@@ -411,9 +410,13 @@ struct ImagePrefetch {
   std::unique_ptr<PrefetchResult> result;
 
   ~ImagePrefetch() { finish(); }
+  // Waits for the worker; the picture stays.
+  void wait() {
+    if (worker.joinable()) worker.join();
+  }
   // Waits for the worker and forgets the picture.
   void finish() {
-    if (worker.joinable()) worker.join();
+    wait();
     path.clear();
     result.reset();
   }
@@ -425,7 +428,7 @@ ImagePrefetch imagePrefetch;
 // reads the file itself). The read-ahead is used up either way.
 bool takePrefetched(const std::string& path, int textureLimit, ofPixelStore& store) {
   if (imagePrefetch.path.empty() || imagePrefetch.path != path) return false;
-  if (imagePrefetch.worker.joinable()) imagePrefetch.worker.join();
+  imagePrefetch.wait();
   std::unique_ptr<PrefetchResult> result = std::move(imagePrefetch.result);
   imagePrefetch.finish();
   if (!result || !result->read) return false;
@@ -513,9 +516,7 @@ void ofPrefetchImage(const std::string& fileName) {
   }
 }
 
-void ofWaitForImagePrefetch() {
-  if (imagePrefetch.worker.joinable()) imagePrefetch.worker.join();
-}
+void ofWaitForImagePrefetch() { imagePrefetch.wait(); }
 
 void ofFinishImagePrefetch() { imagePrefetch.finish(); }
 
