@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,14 +23,18 @@ constexpr const char* kProgram = "pinpanel";
 constexpr const char* kVersion = PINPANEL_VERSION;
 
 // Option ids of getopt_long; the short options are not offered.
-enum OptionId { kPortOption = 1, kListOption, kHelpOption, kVersionOption };
+enum OptionId { kPortOption = 1, kListOption, kHelpOption, kVersionOption, kTesterOption, kBaudOption };
 const option kOptions[] = {
     {"port", required_argument, nullptr, kPortOption},
+    {"tester", no_argument, nullptr, kTesterOption},
+    {"baud", required_argument, nullptr, kBaudOption},
     {"list", no_argument, nullptr, kListOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
+
+void printTesterUsage(std::FILE* to);
 
 void printUsage(std::FILE* to) {
   const std::string com = boardBindingName();
@@ -47,6 +52,31 @@ void printUsage(std::FILE* to) {
                "\n"
                "Example: %s --port /dev/ttyACM0   (the same as: %s=/dev/ttyACM0 %s)\n",
                kProgram, com.c_str(), com.c_str(), com.c_str(), kProgram, com.c_str(), kProgram);
+  printTesterUsage(to);
+}
+
+// The board tester's part of the help, after the pin panel's.
+void printTesterUsage(std::FILE* to) {
+  std::fprintf(to,
+               "\n"
+               "Usage: %s --tester [--port DEVICE] [--baud N]\n"
+               "The board tester: pick the board in the window (the last one is tried first),\n"
+               "see its firmware and pins, set each pin's mode, read inputs and analog values,\n"
+               "drive outputs, PWM and servos. Prints one line per change it sees or sends.\n"
+               "\n"
+               "  --tester       run the board tester instead of the pin panel\n"
+               "  --port DEVICE  with --tester: open DEVICE (a path or COMn) without the chooser\n"
+               "  --baud N       with --tester: the line speed (default %d)\n",
+               kProgram, kDefaultTesterBaud);
+}
+
+// A whole decimal number within the accepted speeds, else 0.
+int parseBaud(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < kMinBaud || value > kMaxBaud) return 0;
+  return static_cast<int>(value);
 }
 
 int listDevices() {
@@ -62,7 +92,7 @@ int listDevices() {
 
 CommandLine parseCommandLine(int argc, char** argv) {
   CommandLine result;
-  bool list = false, help = false, version = false;
+  bool list = false, help = false, version = false, baudGiven = false;
   optind = 0;  // a full restart of getopt's scan, also when called more than once
   for (;;) {
     const int id = getopt_long(argc, argv, "", kOptions, nullptr);
@@ -72,6 +102,19 @@ CommandLine parseCommandLine(int argc, char** argv) {
         result.port = optarg;
         if (result.port.empty()) {
           std::fprintf(stderr, "%s: --port needs a device\n", kProgram);
+          result.action = Action::usageError;
+          return result;
+        }
+        break;
+      case kTesterOption:
+        result.tester = true;
+        break;
+      case kBaudOption:
+        baudGiven = true;
+        result.baud = parseBaud(optarg);
+        if (result.baud == 0) {
+          std::fprintf(stderr, "%s: --baud needs a speed from %d to %d bits per second, not '%s'\n", kProgram,
+                       kMinBaud, kMaxBaud, serial_platform::printable(optarg).c_str());
           result.action = Action::usageError;
           return result;
         }
@@ -93,6 +136,11 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (optind < argc) {
     std::fprintf(stderr, "%s: unexpected argument '%s'\n", kProgram,
                  serial_platform::printable(argv[optind]).c_str());
+    result.action = Action::usageError;
+    return result;
+  }
+  if (baudGiven && !result.tester && !help && !version && !list) {
+    std::fprintf(stderr, "%s: --baud sets the tester's speed: give --tester too\n", kProgram);
     result.action = Action::usageError;
     return result;
   }
