@@ -19,7 +19,7 @@
 #include "board/firmata.h"
 #include "board/history.h"
 #include "board/serial.h"
-#include "runtime/event.h"
+#include "support/event.h"
 
 class ofArduino {
  public:
