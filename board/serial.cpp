@@ -161,6 +161,12 @@ long ofSerial::handOver(const unsigned char* bytes, size_t count) {
   return static_cast<long>(taken + held);
 }
 
+// A message of `count` bytes fits whole behind what is held; one longer than the queue
+// only while nothing is held.
+bool ofSerial::roomFor(size_t count) const {
+  return outgoing.empty() || outgoing.size() + count <= kOutgoingQueueSize;
+}
+
 // Hands held bytes on while the device takes them. False when the device went away (the
 // port is closed then); a device that refuses bytes for another reason keeps them held.
 bool ofSerial::drainOutgoing() {
@@ -223,6 +229,41 @@ int ofSerial::sendBytes(const unsigned char* buffer, int length) {
   if (written < 0) return -1;
   ofLogMessage(LOG_LEVEL_VERBOSE, "ofSerial: numWritten %i", static_cast<int>(written));
   return static_cast<int>(written);
+}
+
+bool ofSerial::canTakeWhole(int length) {
+  if (!portOpen || !drainOutgoing()) return false;
+  return roomFor(length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+bool ofSerial::sendMessage(const unsigned char* bytes, int length) {
+  if (!portOpen) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: serial not inited");
+    return false;
+  }
+  const size_t count = length > 0 && bytes != nullptr ? static_cast<size_t>(length) : 0;
+  if (!drainOutgoing()) return false;
+  if (!roomFor(count)) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't write to com port");
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    long written = 0;
+    if (outgoing.empty()) written = platform().write(portHandle, bytes + i, 1);
+    if (written == kDeviceGone) {
+      loseDevice();
+      return false;
+    }
+    // A first byte the device refuses fails the message; once part of it is out, the rest
+    // is held so that the message stays whole.
+    if (written < 0 && i == 0) {
+      ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't write to com port");
+      return false;
+    }
+    if (written <= 0) outgoing.push_back(bytes[i]);
+    ofLogMessage(LOG_LEVEL_VERBOSE, "ofSerial: written byte");
+  }
+  return true;
 }
 
 int ofSerial::receiveBytes(unsigned char* buffer, int length) {

@@ -4,8 +4,9 @@
 //
 // Writes never wait either: bytes go to the device at once as far as it takes them, and
 // what it cannot take now is held, in order, in a bounded outgoing queue that service()
-// and every later write hand on. A device that goes away (unplugged, hung up) closes the
-// port with one "disconnected" line.
+// and every later write hand on. A message written with sendMessage() is held whole or not
+// at all, so a full queue never cuts one. A device that goes away (unplugged, hung up)
+// closes the port with one "disconnected" line.
 #pragma once
 
 #include <array>
@@ -61,6 +62,13 @@ class ofSerial {
   bool deviceLost() const { return lostDevice; }
 
   int sendBytes(const unsigned char* buffer, int length);    // bytes written or -1
+  // Writes a message one byte per platform write, holding what the device does not take
+  // now: all of it, or (when the queue has no room for all of it) none, with the write
+  // error line. A message longer than the queue is taken whole while nothing is held.
+  bool sendMessage(const unsigned char* bytes, int length);
+  // Hands held bytes on first; then whether sendMessage() would take a message of this
+  // length whole now. Never logs.
+  bool canTakeWhole(int length);
   int receiveBytes(unsigned char* buffer, int length);       // bytes read (0: none) or -1
   bool sendOneByte(unsigned char byte);                      // one platform write
   int receiveOneByte();                                      // 0..255 (0: none) or -1
@@ -79,6 +87,7 @@ class ofSerial {
 
   bool openNamed(const std::string& deviceName, int baud, bool reportFailure);
   long handOver(const unsigned char* bytes, size_t count);
+  bool roomFor(size_t count) const;
   bool drainOutgoing();
   void flushForClose();
   void loseDevice();

@@ -234,6 +234,50 @@ TEST(SerialQueue, BytesTheDeviceCannotTakeAreHeldUpToTheBound) {
   EXPECT_EQ(fake.closes, 1);
 }
 
+// A message is held whole or not at all: a full queue refuses it with one line and keeps
+// what it holds; a device that takes part of it leaves the rest held, behind nothing else.
+TEST(SerialQueue, AMessageIsHeldWholeOrNotAtAll) {
+  FakeSerial fake;
+  ofSerial port;
+  ASSERT_TRUE(port.openPort("/dev/fake", 57600));
+  const unsigned char message[3] = {0x91, 0x02, 0x00};
+
+  fake.writeRoom = 1;
+  EXPECT_TRUE(port.sendMessage(message, 3));
+  EXPECT_EQ(fake.written(), (std::vector<unsigned char>{0x91}));
+  EXPECT_EQ(port.pendingOutput(), 2);
+
+  fake.writeRoom = 0;
+  std::vector<unsigned char> filler(ofSerial::kOutgoingQueueSize - 4, 0x55);
+  ASSERT_EQ(port.sendBytes(filler.data(), static_cast<int>(filler.size())),
+            static_cast<int>(filler.size()));
+  EXPECT_TRUE(port.canTakeWhole(2));
+  EXPECT_FALSE(port.canTakeWhole(3));
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.sendMessage(message, 3)); }),
+            "OF_ERROR: ofSerial: Can't write to com port\n");
+  EXPECT_EQ(port.pendingOutput(), static_cast<int>(ofSerial::kOutgoingQueueSize) - 2);
+  EXPECT_TRUE(port.sendMessage(message + 1, 2));
+  EXPECT_FALSE(port.canTakeWhole(1));
+
+  // Once the device reads again everything arrives in order, one byte per write.
+  fake.writes.clear();
+  fake.writeRoom = -1;
+  EXPECT_TRUE(port.canTakeWhole(3));
+  ASSERT_TRUE(port.sendMessage(message, 3));
+  const std::vector<unsigned char> all = fake.written();
+  ASSERT_EQ(all.size(), 2 + filler.size() + 2 + 3);
+  EXPECT_EQ(std::vector<unsigned char>(all.end() - 5, all.end()),
+            (std::vector<unsigned char>{0x02, 0x00, 0x91, 0x02, 0x00}));
+  EXPECT_EQ(fake.writes.back().size(), 1u);
+
+  // A message longer than the queue goes whole while nothing is held.
+  fake.writeRoom = 10;
+  std::vector<unsigned char> longer(ofSerial::kOutgoingQueueSize + 10, 0x7F);
+  EXPECT_TRUE(port.sendMessage(longer.data(), static_cast<int>(longer.size())));
+  EXPECT_EQ(port.pendingOutput(), static_cast<int>(ofSerial::kOutgoingQueueSize));
+  EXPECT_FALSE(port.canTakeWhole(1));
+}
+
 TEST(SerialReopen, AFailedReopenIsLoggedOncePerLoss) {
   FakeSerial fake;
   ofSerial port;
