@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/log.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ void ofSerial::flushForClose() {
 
 // The device is gone: one line, then the port is closed and what it held is dropped.
 void ofSerial::loseDevice() {
-  ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: %s disconnected", openedDevice.c_str());
+  ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: %s disconnected", ofPrintablePath(openedDevice).c_str());
   outgoing.clear();
   platform().close(portHandle);
   portHandle = serial_platform::kInvalidHandle;

@@ -1,6 +1,7 @@
 // Data folder resolution, the installed data folder, and the browser launcher.
 #include "support/paths.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -94,6 +95,28 @@ bool ofFallBackToDataRoot(const std::string& fallback) {
   if (!std::filesystem::is_directory(fallback, failure)) return false;
   state.dataRoot = fallback;
   return true;
+}
+
+std::string ofPrintablePath(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+      out += escaped;
+    }
+  }
+  return out;
 }
 
 void ofLaunchBrowser(std::string address) {

@@ -34,6 +34,11 @@ std::string ofInstalledDataRoot(const std::string& executableFolder, const std::
 // when the root was changed.
 bool ofFallBackToDataRoot(const std::string& fallback);
 
+// The text with control characters written as escapes (\n, \r, \t, \x1b...), for console
+// lines: a file or device name from outside cannot break or forge a line. Other bytes
+// (UTF-8 included) stay as they are.
+std::string ofPrintablePath(const std::string& text);
+
 // Opens an "http://" address with the desktop's default handler (xdg-open), without
 // waiting for it. Any other address ("https://" included) logs the warning
 // "ofLaunchBrowser: url must begin http://" and opens nothing; an opener that cannot be

@@ -30,11 +30,11 @@ void testApp::prepare() {
   ofSetBackgroundColor(panel::kBackground.r, panel::kBackground.g, panel::kBackground.b);
   if (!boardPicture.load(panel::kPictureFile))
     ofLogMessage(LOG_LEVEL_WARNING, "pinpanel: could not load the board picture %s",
-                 ofDataPath(panel::kPictureFile, true).c_str());
+                 ofPrintablePath(ofDataPath(panel::kPictureFile, true)).c_str());
   labelFont.loadFont(panel::kFontFile, panel::kFontSize);
   if (!labelFont.isLoaded())
     ofLogMessage(LOG_LEVEL_WARNING, "pinpanel: could not load the font %s",
-                 ofDataPath(panel::kFontFile, true).c_str());
+                 ofPrintablePath(ofDataPath(panel::kFontFile, true)).c_str());
   board.connect(panel::kSerialDevice, panel::kBaudRate);
 
   pinsConfigured = false;

@@ -9,7 +9,8 @@
 //
 // Only terminals that can be a serial line are boards: serial drivers and pseudo-terminal
 // slaves (how boards are simulated), never the pseudo-terminal multiplexer, /dev/tty, the
-// system console, a virtual console or the program's own terminal. Names and values that
+// system console, a virtual console, a line the kernel console writes to (ttyS0 on many
+// servers) or the program's own terminal: those are neither listed nor opened. Names and values that
 // reach the console are printed with their control characters escaped.
 #pragma once
 
@@ -50,6 +51,16 @@ struct DeviceNumber {
   unsigned int minor = 0;
   bool operator==(const DeviceNumber& o) const { return major == o.major && minor == o.minor; }
 };
+
+// The terminals the kernel console writes to, as <sysClassTty>/console/active names them
+// ("tty0 ttyS0"), with the device numbers sysfs gives for them.
+struct KernelConsole {
+  std::vector<std::string> names;
+  std::vector<DeviceNumber> numbers;
+  bool holds(const std::string& ttyName) const;
+  bool holds(DeviceNumber device) const;
+};
+KernelConsole kernelConsole(const DeviceRoots& roots);
 
 // COMn=path pairs from the process environment, ordered by number; empty values skipped.
 std::vector<ComBinding> comBindingsFromEnvironment();

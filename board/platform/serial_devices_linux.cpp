@@ -18,6 +18,8 @@
 #include <set>
 #include <sstream>
 
+#include "support/paths.h"
+
 extern char** environ;
 
 namespace serial_platform {
@@ -50,6 +52,7 @@ constexpr const char* kBoundDescription = "Serial device";
 constexpr const char* kById = "/serial/by-id";  // below the dev root
 constexpr const char* kUnknownField = "-";       // a listing field with nothing known
 constexpr const char* kProcessStat = "/proc/self/stat";
+constexpr const char* kConsoleActive = "/console/active";  // below the sysfs tty class
 constexpr int kStandardStreams = 3;              // standard input, output and error
 
 // Terminals that are never a serial line, by device number.
@@ -78,6 +81,9 @@ constexpr const char* kPermissionMend =
     "add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again";
 constexpr const char* kBusyMend = "in use by another program; close serial monitors";
 constexpr const char* kOnlySerial = "only serial devices are opened";
+constexpr const char* kConsoleMend =
+    "carries the kernel console (see /sys/class/tty/console/active); it is never opened as a "
+    "board";
 
 bool startsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -196,20 +202,22 @@ struct Found {
   std::string resolved;  // real path of the device node
 };
 
-// The program's own terminal is left out even when it is a real serial line (started
-// from a serial console): it is never a board.
-std::vector<Found> scanSysfs(const DeviceRoots& roots, const std::vector<DeviceNumber>& own) {
+// The program's own terminal and the kernel console's lines are left out even when they
+// are real serial lines (started from a serial console): they are never boards.
+std::vector<Found> scanSysfs(const DeviceRoots& roots, const std::vector<DeviceNumber>& own,
+                             const KernelConsole& console) {
   std::vector<Found> found;
   DIR* dir = ::opendir(roots.sysClassTty.c_str());
   if (dir == nullptr) return found;
   while (dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;
+    if (name.empty() || name[0] == '.' || console.holds(name)) continue;
     const std::string ttyDir = roots.sysClassTty + "/" + name;
     const std::string node = roots.dev + "/" + name;
     if (!hasHardware(ttyDir) || !exists(node)) continue;
     DeviceNumber number;
-    if (characterDevice(node, number) && std::find(own.begin(), own.end(), number) != own.end())
+    if (characterDevice(node, number) &&
+        (std::find(own.begin(), own.end(), number) != own.end() || console.holds(number)))
       continue;
     Found f;
     f.device.path = node;
@@ -270,6 +278,28 @@ bool devicePathLess(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
+bool KernelConsole::holds(const std::string& ttyName) const {
+  return std::find(names.begin(), names.end(), ttyName) != names.end();
+}
+
+bool KernelConsole::holds(DeviceNumber device) const {
+  return std::find(numbers.begin(), numbers.end(), device) != numbers.end();
+}
+
+KernelConsole kernelConsole(const DeviceRoots& roots) {
+  KernelConsole console;
+  std::istringstream active(readFirstLine(roots.sysClassTty + kConsoleActive));
+  for (std::string name; active >> name;) {
+    if (name.find('/') != std::string::npos || name[0] == '.') continue;
+    console.names.push_back(name);
+    unsigned int major = 0, minor = 0;
+    const std::string dev = readFirstLine(roots.sysClassTty + "/" + name + "/dev");
+    if (std::sscanf(dev.c_str(), "%u:%u", &major, &minor) == 2)
+      console.numbers.push_back({major, minor});
+  }
+  return console;
+}
+
 std::vector<ComBinding> comBindingsFromEnvironment() {
   std::vector<ComBinding> bindings;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
@@ -289,7 +319,8 @@ std::vector<ComBinding> comBindingsFromEnvironment() {
 std::vector<PresentDevice> scanPresentDevices(const DeviceRoots& roots,
                                               const std::vector<ComBinding>& bindings) {
   const std::vector<DeviceNumber> own = ownTerminals();
-  std::vector<Found> found = scanSysfs(roots, own);
+  const KernelConsole console = kernelConsole(roots);
+  std::vector<Found> found = scanSysfs(roots, own, console);
   std::set<int> taken;
   for (const ComBinding& b : bindings) taken.insert(b.number);
 
@@ -306,7 +337,7 @@ std::vector<PresentDevice> scanPresentDevices(const DeviceRoots& roots,
     }
     DeviceNumber number;
     if (!characterDevice(resolved, number) || !isTerminalNumber(number, roots) ||
-        !notASerialLine(number, own).empty())
+        !notASerialLine(number, own).empty() || console.holds(number))
       continue;
     Found extra;
     extra.device.path = b.path;
@@ -354,27 +385,7 @@ std::string listingLine(const PresentDevice& device) {
          "\t" + field(device.product);
 }
 
-std::string printable(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7f) {
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
-      out += escaped;
-    }
-  }
-  return out;
-}
+std::string printable(const std::string& text) { return ofPrintablePath(text); }
 
 std::vector<DeviceNumber> ownTerminals() {
   std::vector<DeviceNumber> own;
@@ -436,6 +447,8 @@ std::string openFailureHint(const FailedOpen& failed, const DeviceRoots& roots,
       return prefix + path + " is not a terminal; " + kOnlySerial;
     case OpenFailure::notASerialLine:
       return prefix + path + " is " + failed.detail + ", not a serial line; " + kOnlySerial;
+    case OpenFailure::kernelConsole:
+      return prefix + path + " " + kConsoleMend;
     case OpenFailure::otherError:
       return prefix + "cannot open " + path + ": " + failed.detail;
   }

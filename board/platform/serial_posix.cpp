@@ -79,11 +79,17 @@ Handle failWith(FailedOpen& failed, int error) {
   return kInvalidHandle;
 }
 
-// True (with the reason recorded) when the device is a terminal that is no serial line.
-bool refusedLine(dev_t device, FailedOpen& failed) {
-  failed.detail = notASerialLine({::major(device), ::minor(device)}, ownTerminals());
-  if (failed.detail.empty()) return false;
-  failed.failure = OpenFailure::notASerialLine;
+// True (with the reason recorded) when the device is a terminal that is no serial line, or
+// a line the kernel console writes to.
+bool refusedLine(dev_t device, const DeviceRoots& roots, FailedOpen& failed) {
+  const DeviceNumber number{::major(device), ::minor(device)};
+  failed.detail = notASerialLine(number, ownTerminals());
+  if (!failed.detail.empty()) {
+    failed.failure = OpenFailure::notASerialLine;
+    return true;
+  }
+  if (!kernelConsole(roots).holds(number)) return false;
+  failed.failure = OpenFailure::kernelConsole;
   return true;
 }
 
@@ -96,7 +102,7 @@ class PosixBackend : public Backend {
   std::set<Handle> exclusiveHandles;        // handles whose exclusive mode this port set
 
   // Opens the device when it is a serial line that nobody holds; otherwise records why not.
-  Handle openSerialLine(FailedOpen& failed) {
+  Handle openSerialLine(const DeviceRoots& roots, FailedOpen& failed) {
     const char* path = failed.path.c_str();
     // Checked before opening: a FIFO would block, /dev/tty or the console must not be
     // touched at all.
@@ -106,7 +112,7 @@ class PosixBackend : public Backend {
       failed.failure = OpenFailure::notATerminal;
       return kInvalidHandle;
     }
-    if (refusedLine(before.st_rdev, failed)) return kInvalidHandle;
+    if (refusedLine(before.st_rdev, roots, failed)) return kInvalidHandle;
 
     const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failWith(failed, errno);
@@ -120,7 +126,7 @@ class PosixBackend : public Backend {
       failed.failure = OpenFailure::notATerminal;
       return kInvalidHandle;
     }
-    if (refusedLine(opened.st_rdev, failed)) {
+    if (refusedLine(opened.st_rdev, roots, failed)) {
       ::close(fd);
       return kInvalidHandle;
     }
@@ -164,7 +170,7 @@ class PosixBackend : public Backend {
     if (comName && failed.path.empty())
       failed.failure = OpenFailure::unbound;
     else
-      result.handle = openSerialLine(failed);
+      result.handle = openSerialLine(roots, failed);
     if (result.handle == kInvalidHandle) {
       result.failure = failed.failure;
       result.hint = openFailureHint(failed, roots, bindings);

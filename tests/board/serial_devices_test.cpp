@@ -135,6 +135,49 @@ TEST_F(FakeSysfs, ListingLinesCarryUsbIdsAndStableNames) {
                    }));
 }
 
+// The lines the kernel console writes to are never offered: not listed, given no COM
+// number, not suggested, and not listed when bound in the environment either.
+TEST_F(FakeSysfs, TheKernelConsolesLinesAreNeitherListedNorSuggested) {
+  makeDirs(roots.sysClassTty + "/console");
+  writeFile(roots.sysClassTty + "/console/active", "tty0 ttyS0");
+  writeFile(roots.sysClassTty + "/ttyS0/dev", "4:64");
+  const KernelConsole console = kernelConsole(roots);
+  EXPECT_TRUE(console.holds("ttyS0"));
+  EXPECT_TRUE(console.holds(DeviceNumber{4, 64}));
+  EXPECT_FALSE(console.holds(DeviceNumber{4, 65}));
+  EXPECT_FALSE(console.holds("ttyS1"));
+
+  const std::string d = roots.dev;
+  EXPECT_EQ(friendlyNames({}), (std::vector<std::string>{
+                                   "Arduino Uno on " + d + "/ttyACM0 (COM1)",
+                                   "Acme Boards on " + d + "/ttyACM2 (COM2)",
+                                   "Nano Every on " + d + "/ttyACM10 (COM3)",
+                                   "FT232R USB UART on " + d + "/ttyUSB0 (COM4)",
+                               }));
+  EXPECT_EQ(openFailureHint({OpenFailure::notFound, "/dev/ttyACM7", 0, false, ""}, roots, {}),
+            "ofSerial: /dev/ttyACM7 does not exist; try " + d + "/ttyACM0 (Arduino Uno), " + d +
+                "/ttyACM2 (Acme Boards), " + d + "/ttyACM10 (Nano Every) or " + d +
+                "/ttyUSB0 (FT232R USB UART)");
+  EXPECT_EQ(openFailureHint({OpenFailure::kernelConsole, "/dev/ttyS0", 19, true, ""}, roots, {}),
+            "ofSerial: /dev/ttyS0 carries the kernel console (see /sys/class/tty/console/active); "
+            "it is never opened as a board");
+
+  // A console line found by its number: a bound terminal the console writes to.
+  char name[PATH_MAX] = {0};
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  struct stat st {};
+  ASSERT_EQ(fstat(slave, &st), 0);
+  EXPECT_EQ(scanPresentDevices(roots, {{19, name}}).size(), 5u);
+  writeFile(roots.sysClassTty + "/console/active", "ttyS0 ttyS7");
+  makeDirs(roots.sysClassTty + "/ttyS7");
+  writeFile(roots.sysClassTty + "/ttyS7/dev",
+            std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)));
+  EXPECT_EQ(scanPresentDevices(roots, {{19, name}}).size(), 4u);
+  close(master);
+  close(slave);
+}
+
 // A pseudo-terminal pair whose slave stands in for a board.
 struct Pty {
   Pty() {

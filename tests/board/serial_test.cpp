@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/platform/serial_devices.h"
 #include "support/log.h"
 #include "tests/board/fake_serial.h"
 
@@ -297,6 +299,14 @@ TEST(SerialReopen, AFailedReopenIsLoggedOncePerLoss) {
   fake.gone = false;
   EXPECT_TRUE(port.reopenPort("COM19", 57600));
   EXPECT_FALSE(port.deviceLost());
+  // The device's name as the system gives it cannot forge a line.
+  fake.path = "/dev/fake\nOF_ERROR: forged";
+  ASSERT_TRUE(port.reopenPort("COM19", 57600));
+  fake.gone = true;
+  EXPECT_EQ(captured([&] { port.service(); }),
+            "OF_ERROR: ofSerial: /dev/fake\\nOF_ERROR: forged disconnected\n");
+  fake.gone = false;
+  ASSERT_TRUE(port.reopenPort("COM19", 57600));
   // Plain opens always report their failure.
   port.closePort();
   fake.openFails = true;
@@ -677,6 +687,26 @@ TEST(SerialComNames, UnboundAndMissingDevicesSayWhatToTry) {
     EXPECT_EQ(out.find('\n'), std::string(kUnableToOpen).size() - 1) << out;
     EXPECT_EQ(out.find('\n', std::string(kUnableToOpen).size()), out.size() - 1) << "one line: " << out;
   }
+}
+
+// Where the kernel console writes to a serial line with a device node (ttyS0 on many
+// servers and virtual machines), that line is refused before it is opened.
+TEST(SerialComNames, TheKernelConsolesLineIsRefused) {
+  const serial_platform::KernelConsole console = serial_platform::kernelConsole({});
+  std::string line;
+  for (const std::string& name : console.names) {
+    struct stat st {};
+    const std::string path = "/dev/" + name;
+    if (stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+        console.holds(serial_platform::DeviceNumber{major(st.st_rdev), minor(st.st_rdev)}))
+      line = path;
+  }
+  if (line.empty()) GTEST_SKIP() << "the kernel console writes to no serial line here";
+  ofSerial port;
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort(line, 57600)); }),
+            kUnableToOpen + ("OF_WARNING: ofSerial: " + line +
+                             " carries the kernel console (see /sys/class/tty/console/active); "
+                             "it is never opened as a board\n"));
 }
 
 ofSerial* portClosedAtExit = nullptr;

@@ -172,6 +172,40 @@ TEST_F(PinPanelStart, WithoutDataOrBoardTheConsoleSaysWhatIsMissing) {
       << out;
 }
 
+// A working folder whose name holds a line break cannot forge console lines: the paths in
+// the warnings are printed with their control characters escaped.
+TEST_F(PinPanelStart, PathsInWarningsCannotForgeLines) {
+  InstalledTool installed(false);
+  const fs::path odd = fs::temp_directory_path() / "pinpanel-odd\nOF_ERROR: forged";
+  fs::create_directories(odd);
+  const char* savedTemp = std::getenv("TMPDIR");
+  const std::string saved = savedTemp ? savedTemp : "";
+  setenv("TMPDIR", odd.c_str(), 1);  // the tool's working folder is made inside it
+  {
+    ToolProcess tool(options(installed.executable(), kNoDataFolder, std::string("/nonexistent/ttyACM9"), {}));
+    if (savedTemp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+    ASSERT_TRUE(tool.started());
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(firstFrame(x, false)) << tool.errorOutput();
+    escapeAndExpectCleanExit(x, tool);
+    const std::string out = tool.output();
+    std::string shown = tool.workDir();
+    shown.replace(shown.find('\n'), 1, "\\n");
+    EXPECT_NE(out.find("OF_WARNING: pinpanel: could not load the board picture " + shown +
+                       "/data/arduino.png\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("OF_WARNING: pinpanel: could not load the font " + shown +
+                       "/data/franklinGothic.otf\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("\nOF_ERROR: forged"), std::string::npos) << out;
+  }
+  std::error_code ignored;
+  fs::remove_all(odd, ignored);
+}
+
 // Installed under a prefix and started elsewhere, the tool finds its data folder; --port
 // binds the board over the environment's COM19.
 TEST_F(PinPanelStart, InstalledToolStartedFromAnywhereShowsItsPicture) {
