@@ -22,6 +22,7 @@
 
 #include "board/platform/serial_devices.h"
 #include "board/platform/serial_platform.h"
+#include "support/platform/terminal_restore.h"
 
 namespace serial_platform {
 
@@ -139,8 +140,10 @@ class PosixBackend : public Backend {
       failed.failure = OpenFailure::busy;
       return kInvalidHandle;
     }
-    if (::ioctl(fd, TIOCEXCL) == 0) exclusiveHandles.insert(fd);
+    const bool madeExclusive = ::ioctl(fd, TIOCEXCL) == 0;
+    if (madeExclusive) exclusiveHandles.insert(fd);
     savedSettings[fd] = foundSettings;
+    ofPlatformRememberTerminal(fd, madeExclusive);  // for an end from a signal handler
     return fd;
   }
 
@@ -267,6 +270,7 @@ class PosixBackend : public Backend {
     }
     // TIOCNXCL clears the mode for every holder: only when this port set it.
     if (exclusiveHandles.erase(handle) != 0) ::ioctl(handle, TIOCNXCL);
+    ofPlatformForgetTerminal(handle);
     ::flock(handle, LOCK_UN);
     ::close(handle);
   }
