@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/clock.h"
 #include "support/log.h"
 #include "support/paths.h"
 
@@ -34,7 +35,16 @@ void copyCut(std::array<char, N>& to, const char* from, size_t length) {
 
 serial_platform::Backend& platform() { return serial_platform::serialBackend(); }
 
+struct SerialClockState {
+  uint32_t (*millis)() = ofSystemMillis;
+};
+SerialClockState clockState;
+
 }  // namespace
+
+void ofSerialSetClock(uint32_t (*millis)()) {
+  clockState.millis = millis != nullptr ? millis : ofSystemMillis;
+}
 
 ofSerial::ofSerial()
     : deviceShortNames(new ShortName[kMaxDevices]()),
@@ -42,6 +52,7 @@ ofSerial::ofSerial()
 
 ofSerial::~ofSerial() {
   closePort();
+  summariseLosses(clockState.millis());
   deviceCount = 0;
 }
 
@@ -129,6 +140,14 @@ void ofSerial::closePort() {
 }
 
 void ofSerial::service() {
+  // A window with losses not shown yet is summarised once it has passed; the next one goes
+  // on summarising, so a port that keeps flapping gets one line per window.
+  const uint32_t now = clockState.millis();
+  if (losses.unshown > 0 && now - losses.windowStart >= kLossWindowMs) {
+    summariseLosses(now);
+    losses.windowStart = now;
+    losses.shown = kLossLinesPerWindow;
+  }
   if (!portOpen) return;
   if (!drainOutgoing()) return;
   if (platform().deviceGone(portHandle)) loseDevice();
@@ -207,15 +226,44 @@ void ofSerial::flushForClose() {
   platform().purge(portHandle, false, true);
 }
 
-// The device is gone: one line, then the port is closed and what it held is dropped.
+// The device is gone: one line (or a count for the summary), then the port is closed and
+// what it held is dropped.
 void ofSerial::loseDevice() {
-  ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: %s disconnected", ofPrintablePath(openedDevice).c_str());
+  noteLoss();
   outgoing.clear();
   platform().close(portHandle);
   portHandle = serial_platform::kInvalidHandle;
   portOpen = false;
   lostDevice = true;
   reopenFailureLogged = false;  // the first failed reopen after this loss is reported
+}
+
+// Shows the loss, unless kLossLinesPerWindow were shown in this window already.
+void ofSerial::noteLoss() {
+  const uint32_t now = clockState.millis();
+  if (losses.shown == 0 || now - losses.windowStart >= kLossWindowMs) {
+    summariseLosses(now);
+    losses.windowStart = now;
+    losses.shown = 0;
+  }
+  if (losses.shown >= kLossLinesPerWindow) {
+    ++losses.unshown;
+    return;
+  }
+  ++losses.shown;
+  ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: %s disconnected", ofPrintablePath(openedDevice).c_str());
+}
+
+// One line for the losses of the window not shown yet, if any.
+void ofSerial::summariseLosses(uint32_t now) {
+  if (losses.unshown == 0) return;
+  constexpr uint32_t kMillisPerSecond = 1000;
+  uint32_t seconds = (now - losses.windowStart + kMillisPerSecond / 2) / kMillisPerSecond;
+  if (seconds == 0) seconds = 1;
+  ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: %s disconnected %d more %s in the last %u s",
+               ofPrintablePath(openedDevice).c_str(), losses.unshown,
+               losses.unshown == 1 ? "time" : "times", static_cast<unsigned>(seconds));
+  losses.unshown = 0;
 }
 
 // --- Transfer ---

@@ -6,7 +6,8 @@
 // what it cannot take now is held, in order, in a bounded outgoing queue that service()
 // and every later write hand on. A message written with sendMessage() is held whole or not
 // at all, so a full queue never cuts one. A device that goes away (unplugged, hung up)
-// closes the port with one "disconnected" line.
+// closes the port with one "disconnected" line; a port that keeps going away shows its
+// first few losses and then one summary line per kLossWindowMs.
 #pragma once
 
 #include <array>
@@ -29,6 +30,10 @@ class ofSerial {
   // Closing gives held bytes this long to reach the device, then drops them, so that a
   // board that stopped reading cannot hold the program's exit.
   static constexpr int kCloseFlushMs = 100;
+  // "disconnected" lines shown per window of kLossWindowMs; further losses in the window
+  // are counted and summarised once it has passed.
+  static constexpr int kLossLinesPerWindow = 3;
+  static constexpr uint32_t kLossWindowMs = 10000;
 
   ofSerial();
   virtual ~ofSerial();
@@ -91,6 +96,8 @@ class ofSerial {
   bool drainOutgoing();
   void flushForClose();
   void loseDevice();
+  void noteLoss();
+  void summariseLosses(uint32_t now);
 
   bool portOpen = false;
   std::unique_ptr<ShortName[]> deviceShortNames;
@@ -103,4 +110,14 @@ class ofSerial {
   std::string openedDevice;            // the device's own path, for the disconnect line
   bool lostDevice = false;
   bool reopenFailureLogged = false;    // a failed reopen has been reported since the loss
+  struct LossReport {
+    uint32_t windowStart = 0;  // clock milliseconds when the current window began
+    int shown = 0;             // "disconnected" lines shown in it
+    int unshown = 0;           // losses in it not shown yet
+  };
+  LossReport losses;
 };
+
+// The millisecond clock that times the disconnect summaries. Tests install their own;
+// nullptr restores ofSystemMillis.
+void ofSerialSetClock(uint32_t (*millis)());

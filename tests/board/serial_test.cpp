@@ -322,6 +322,50 @@ TEST(SerialReopen, AFailedReopenIsLoggedOncePerLoss) {
             "OF_ERROR: ofSerial: unable to open port\nOF_WARNING: ofSerial: bind it\n");
 }
 
+struct SteppedClock {
+  static uint32_t now;
+  static uint32_t read() { return now; }
+};
+uint32_t SteppedClock::now = 0;
+
+// A port that keeps going away: the first few losses of a window are shown, the rest of
+// the window's are summarised once it has passed, and a port that goes on flapping gets
+// one summary per window; after a quiet window a loss is shown again.
+TEST(SerialUnplugged, AFlappingPortIsSummarised) {
+  FakeSerial fake;
+  SteppedClock::now = 5000;
+  ofSerialSetClock(SteppedClock::read);
+  std::string out;
+  {
+    ofSerial port;
+    auto flap = [&](int times, uint32_t stepMs) {
+      for (int i = 0; i < times; ++i) {
+        fake.gone = false;
+        port.reopenPort("COM19", 57600);
+        fake.gone = true;
+        port.service();
+        SteppedClock::now += stepMs;
+      }
+    };
+    const std::string line = "OF_ERROR: ofSerial: /dev/fake0 disconnected\n";
+    EXPECT_EQ(captured([&] { flap(40, 100); }), line + line + line);  // 4 s at 10 a second
+    EXPECT_EQ(captured([&] { flap(60, 100); }), "");  // up to 14.9 s
+    EXPECT_EQ(captured([&] { port.service(); }),
+              "OF_ERROR: ofSerial: /dev/fake0 disconnected 97 more times in the last 10 s\n");
+    EXPECT_EQ(captured([&] { flap(5, 100); }), "");  // still flapping: summarised
+    SteppedClock::now = 25000;
+    EXPECT_EQ(captured([&] { port.service(); }),
+              "OF_ERROR: ofSerial: /dev/fake0 disconnected 5 more times in the last 10 s\n");
+    SteppedClock::now += 20000;
+    EXPECT_EQ(captured([&] { port.service(); }), "");
+    EXPECT_EQ(captured([&] { flap(4, 100); }), line + line + line);
+    testing::internal::CaptureStdout();
+  }  // what is left unshown is summarised when the port goes
+  out = testing::internal::GetCapturedStdout();
+  ofSerialSetClock(nullptr);
+  EXPECT_EQ(out, "OF_ERROR: ofSerial: /dev/fake0 disconnected 1 more time in the last 1 s\n");
+}
+
 // --- POSIX backend on pseudo-terminals ---
 
 class PtySerial : public testing::Test {
