@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -170,6 +171,28 @@ TEST_F(PinPanelStart, WithoutDataOrBoardTheConsoleSaysWhatIsMissing) {
                      "OF_WARNING: ofSerial: COM19 is bound to /nonexistent/ttyACM9, which does not exist; "),
             std::string::npos)
       << out;
+}
+
+// A data folder in the working folder that lacks the tool's files (any project's folder):
+// each missing file comes from the installed data, so picture and texts are there.
+TEST_F(PinPanelStart, AForeignDataFolderFallsBackFileByFile) {
+  InstalledTool installed(true);
+  std::string foreign = fs::temp_directory_path().string() + "/pinpanel-foreign-XXXXXX";
+  ASSERT_NE(mkdtemp(foreign.data()), nullptr);
+  std::ofstream(foreign + "/unrelated.txt") << "a project's own data\n";
+  {
+    ToolProcess tool(options(installed.executable(), foreign, std::string("/nonexistent/ttyACM9"), {}));
+    ASSERT_TRUE(tool.started());
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(firstFrame(x, true)) << "no picture; output:\n" << tool.output() << tool.errorOutput();
+    usleep(300000);
+    escapeAndExpectCleanExit(x, tool);
+    EXPECT_EQ(tool.output().find("OF_WARNING: pinpanel"), std::string::npos) << tool.output();
+    EXPECT_EQ(tool.output().find("font not allocated"), std::string::npos) << tool.output();
+  }
+  std::error_code ignored;
+  fs::remove_all(foreign, ignored);
 }
 
 // A working folder whose name holds a line break cannot forge console lines: the paths in
