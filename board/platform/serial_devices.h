@@ -5,7 +5,8 @@
 //  - bound by the environment: COM19=/dev/ttyACM0 (any COMn, n >= 1, any device path);
 //  - otherwise it takes the lowest COM number not bound in the environment and not yet
 //    given out, in device-path order (ttyACM0 before ttyACM1 before ttyACM10).
-// "COMn" and "\\.\COMn" open through this table; every other name is a path.
+// "COMn" and "\\.\COMn" open through this table; every other name is a path, and a bare
+// device name ("ttyACM0", no "/") is looked up in /dev.
 //
 // Only terminals that can be a serial line are boards: serial drivers and pseudo-terminal
 // slaves (how boards are simulated), never the pseudo-terminal multiplexer, /dev/tty, the
@@ -40,9 +41,11 @@ struct PresentDevice {
 
 // Where the device table is read from; tests point these at a tree of their own.
 // The stable names are the links in <dev>/serial/by-id.
+// Running processes are read from <proc>/<pid>/comm.
 struct DeviceRoots {
   std::string sysClassTty = "/sys/class/tty";
   std::string dev = "/dev";
+  std::string proc = "/proc";
 };
 
 // A character device's number.
@@ -62,8 +65,12 @@ struct KernelConsole {
 };
 KernelConsole kernelConsole(const DeviceRoots& roots);
 
-// COMn=path pairs from the process environment, ordered by number; empty values skipped.
-std::vector<ComBinding> comBindingsFromEnvironment();
+// COMn=path pairs from the process environment, ordered by number; empty values skipped,
+// bare device names looked up under the dev root.
+std::vector<ComBinding> comBindingsFromEnvironment(const DeviceRoots& roots = DeviceRoots());
+
+// The path a device name stands for: "ttyACM0" (no "/") is <dev>/ttyACM0; a path stays.
+std::string devicePathOf(const std::string& name, const DeviceRoots& roots);
 
 // The devices present under the roots, plus bound devices that are not listed in sysfs
 // but are terminals that can be a serial line (pseudo-terminal slaves, say), each with its
@@ -103,7 +110,9 @@ struct FailedOpen {
 };
 
 // The advice line logged after a failed open: the reason and the mend. For a device that
-// is missing it names the devices present (USB boards first) as names to try.
+// is missing it names the devices present (USB boards first) as names to try; for one the
+// user may not open, the device's own group to join (or that only root may open it); where
+// ModemManager or brltty runs, that it may hold new USB serial devices.
 std::string openFailureHint(const FailedOpen& failed, const DeviceRoots& roots,
                             const std::vector<ComBinding>& bindings);
 

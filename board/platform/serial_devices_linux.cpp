@@ -5,6 +5,8 @@
 #include "board/platform/serial_devices.h"
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -77,9 +79,12 @@ constexpr unsigned int kPtySlaveLastMajor = 143;
 constexpr const char* kHintPrefix = "ofSerial: ";
 constexpr const char* kExampleDevice = "/dev/ttyACM0";
 constexpr size_t kMostSuggestions = 4;  // keeps the advice to one readable line
-constexpr const char* kPermissionMend =
-    "add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again";
+constexpr const char* kUsualSerialGroup = "dialout";  // when the device's own is unknown
+constexpr const char* kOnlyRoot = "only root may open it";
 constexpr const char* kBusyMend = "in use by another program; close serial monitors";
+// Services that open new USB serial devices themselves, by the name in <proc>/<pid>/comm.
+constexpr const char* kSerialGrabbers[] = {"ModemManager", "brltty"};
+constexpr const char* kGrabberNote = "may hold new USB serial devices";
 constexpr const char* kOnlySerial = "only serial devices are opened";
 constexpr const char* kConsoleMend =
     "carries the kernel console (see /sys/class/tty/console/active); it is never opened as a "
@@ -95,6 +100,51 @@ std::string readFirstLine(const std::string& path) {
   if (in) std::getline(in, line);
   while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
   return line;
+}
+
+// Which of the services that grab new USB serial devices run, in table order.
+std::vector<std::string> runningGrabbers(const DeviceRoots& roots) {
+  std::set<std::string> seen;
+  if (DIR* dir = ::opendir(roots.proc.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+      seen.insert(readFirstLine(roots.proc + "/" + entry->d_name + "/comm"));
+    }
+    ::closedir(dir);
+  }
+  std::vector<std::string> running;
+  for (const char* name : kSerialGrabbers)
+    if (seen.count(name) != 0) running.push_back(name);
+  return running;
+}
+
+// "; ModemManager is running and may hold new USB serial devices", or empty.
+std::string grabberNote(const DeviceRoots& roots) {
+  const std::vector<std::string> running = runningGrabbers(roots);
+  if (running.empty()) return std::string();
+  std::string names;
+  for (size_t i = 0; i < running.size(); ++i) names += (i > 0 ? " and " : "") + running[i];
+  return "; " + names + (running.size() > 1 ? " are" : " is") + " running and " + kGrabberNote;
+}
+
+// The mend for a device the user may not open, from its owner, group and mode: join a
+// group that may read and write it, or, when none may, whose it is.
+std::string permissionMend(const std::string& path) {
+  struct stat st {};
+  std::string groupName = kUsualSerialGroup;
+  if (::stat(path.c_str(), &st) == 0) {
+    const bool groupMay = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    const struct group* owningGroup = groupMay && st.st_gid != 0 ? ::getgrgid(st.st_gid) : nullptr;
+    if (owningGroup == nullptr) {
+      const bool ownerMay = (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
+      const passwd* owner = ownerMay && st.st_uid != 0 ? ::getpwuid(st.st_uid) : nullptr;
+      if (owner == nullptr) return kOnlyRoot;
+      return std::string("only its owner ") + printable(owner->pw_name) + " may open it";
+    }
+    groupName = printable(owningGroup->gr_name);
+  }
+  return "add your user to the " + groupName + " group (sudo usermod -aG " + groupName +
+         " $USER) and log in again";
 }
 
 bool exists(const std::string& path) {
@@ -300,7 +350,12 @@ KernelConsole kernelConsole(const DeviceRoots& roots) {
   return console;
 }
 
-std::vector<ComBinding> comBindingsFromEnvironment() {
+std::string devicePathOf(const std::string& name, const DeviceRoots& roots) {
+  if (name.empty() || name.find('/') != std::string::npos) return name;
+  return roots.dev + "/" + name;
+}
+
+std::vector<ComBinding> comBindingsFromEnvironment(const DeviceRoots& roots) {
   std::vector<ComBinding> bindings;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -309,7 +364,7 @@ std::vector<ComBinding> comBindingsFromEnvironment() {
     if (eq == std::string::npos || eq + 1 >= entry.size()) continue;
     const int number = parseComNumber(entry.substr(3, eq - 3));
     if (number <= 0) continue;
-    bindings.push_back({number, entry.substr(eq + 1)});
+    bindings.push_back({number, devicePathOf(entry.substr(eq + 1), roots)});
   }
   std::sort(bindings.begin(), bindings.end(),
             [](const ComBinding& x, const ComBinding& y) { return x.number < y.number; });
@@ -440,9 +495,10 @@ std::string openFailureHint(const FailedOpen& failed, const DeviceRoots& roots,
       return prefix + missing + (tries.empty() ? "; no serial device is present" : "; try " + tries);
     }
     case OpenFailure::permissionDenied:
-      return prefix + "permission denied for " + path + "; " + kPermissionMend;
+      return prefix + "permission denied for " + path + "; " + permissionMend(failed.path) +
+             grabberNote(roots);
     case OpenFailure::busy:
-      return prefix + path + " is " + kBusyMend;
+      return prefix + path + " is " + kBusyMend + grabberNote(roots);
     case OpenFailure::notATerminal:
       return prefix + path + " is not a terminal; " + kOnlySerial;
     case OpenFailure::notASerialLine:

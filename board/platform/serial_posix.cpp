@@ -152,16 +152,16 @@ class PosixBackend : public Backend {
     friendlyNames.clear();
     const DeviceRoots roots;
     if (::access(roots.sysClassTty.c_str(), R_OK) != 0) return false;
-    for (const PresentDevice& d : scanPresentDevices(roots, comBindingsFromEnvironment()))
+    for (const PresentDevice& d : scanPresentDevices(roots, comBindingsFromEnvironment(roots)))
       friendlyNames.push_back(friendlyName(d));
     return true;
   }
 
   OpenResult open(const std::string& name) override {
     const DeviceRoots roots;
-    const std::vector<ComBinding> bindings = comBindingsFromEnvironment();
+    const std::vector<ComBinding> bindings = comBindingsFromEnvironment(roots);
     FailedOpen failed;
-    failed.path = name;
+    failed.path = devicePathOf(name, roots);
     const bool comName = parseComName(name, failed.comNumber);
     if (comName) {
       const ComResolution found = resolveComName(failed.comNumber, roots, bindings);

@@ -627,11 +627,11 @@ void openWithoutPermission(const std::string& path) {
   std::exit(port.openPort(path, 57600) ? 1 : 0);
 }
 
-TEST_F(PtySerial, PermissionDeniedSaysHowToJoinTheGroup) {
+// A pseudo-terminal's slave is root's, with only write access for its group (tty).
+TEST_F(PtySerial, PermissionDeniedSaysWhoMayOpenIt) {
   EXPECT_EXIT(openWithoutPermission(path), testing::ExitedWithCode(0),
               "^" + literally(std::string(kUnableToOpen) + "OF_WARNING: ofSerial: permission denied for " +
-                              path + "; add your user to the dialout group (sudo usermod -aG "
-                              "dialout $USER) and log in again\n") + "$");
+                              path + "; only root may open it\n") + "$");
 }
 
 // Makes the terminal the process's controlling terminal, then tries it as a board.
@@ -751,6 +751,17 @@ TEST(SerialComNames, TheKernelConsolesLineIsRefused) {
             kUnableToOpen + ("OF_WARNING: ofSerial: " + line +
                              " carries the kernel console (see /sys/class/tty/console/active); "
                              "it is never opened as a board\n"));
+}
+
+// A bare device name is looked up in /dev.
+TEST(SerialComNames, BareNamesAreDevicesInDev) {
+  ofSerial port;
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort("ptmx", 57600)); }),
+            std::string(kUnableToOpen) + "OF_WARNING: ofSerial: /dev/ptmx is the pseudo-terminal "
+                                         "multiplexer, not a serial line; only serial devices are opened\n");
+  const std::string out = captured([&] { EXPECT_FALSE(port.openPort("ttyNoSuchBoard7", 57600)); });
+  EXPECT_EQ(out.rfind(std::string(kUnableToOpen) + "OF_WARNING: ofSerial: /dev/ttyNoSuchBoard7 does not exist", 0), 0u)
+      << out;
 }
 
 ofSerial* portClosedAtExit = nullptr;
