@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -95,20 +98,25 @@ class PinPanelStart : public ::testing::Test {
   }
 };
 
-// --help, --version and option errors end at once, without a window.
+// --help, --version and option errors end at once, without a window. Every error line
+// carries the program's own prefix, however the program was started.
 TEST_F(PinPanelStart, OptionsThatEndWithoutAWindow) {
   const std::string usage = "Usage: pinpanel [--port DEVICE] [--list] [--help] [--version]\n";
   const struct {
     std::vector<std::string> arguments;
     int status;
     std::string output;       // standard output begins with this
-    std::string errorOutput;  // standard error holds this
+    std::string errorOutput;  // standard error begins with this
   } cases[] = {
       {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
       {{"--version"}, 0, "pinpanel " PINPANEL_VERSION "\n", ""},
-      {{"--bogus"}, 2, "", "unrecognized option '--bogus'"},
-      {{"--port"}, 2, "", "requires an argument"},
-      {{"extra"}, 2, "", "pinpanel: unexpected argument 'extra'"},
+      {{"-V"}, 0, "pinpanel " PINPANEL_VERSION "\n", ""},
+      {{"--bogus"}, 2, "", "pinpanel: unrecognized option '--bogus'\n"},
+      {{"-x"}, 2, "", "pinpanel: invalid option -- 'x'\n"},
+      {{"--port"}, 2, "", "pinpanel: option '--port' requires an argument\n"},
+      {{"--list=yes"}, 2, "", "pinpanel: option '--list' doesn't allow an argument\n"},
+      {{"extra"}, 2, "", "pinpanel: unexpected argument 'extra'\n"},
   };
   for (const auto& c : cases) {
     ToolProcess tool(options(PINPANEL_TOOL_PATH, PINPANEL_DATA_DIR, std::nullopt, c.arguments));
@@ -117,8 +125,8 @@ TEST_F(PinPanelStart, OptionsThatEndWithoutAWindow) {
     const std::string out = tool.output(), err = tool.errorOutput();
     if (c.output.empty()) {
       EXPECT_EQ(out, "") << c.arguments[0];
-      EXPECT_NE(err.find(c.errorOutput), std::string::npos) << err;
-      EXPECT_NE(err.find(usage), std::string::npos) << err;
+      EXPECT_EQ(err, c.errorOutput + usage + err.substr(std::min(err.size(), c.errorOutput.size() + usage.size())))
+          << err;
     } else {
       EXPECT_EQ(out.rfind(c.output, 0), 0u) << out;
       EXPECT_EQ(err, "") << c.arguments[0];
@@ -127,6 +135,20 @@ TEST_F(PinPanelStart, OptionsThatEndWithoutAWindow) {
   ToolProcess help(options(PINPANEL_TOOL_PATH, PINPANEL_DATA_DIR, std::nullopt, {"--help"}));
   ASSERT_EQ(exitStatus(help), 0);
   EXPECT_NE(help.output().find("Example: pinpanel --port /dev/ttyACM0"), std::string::npos);
+  std::istringstream lines(help.output());
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// Output that cannot be written is a failure: status 1 and a line on standard error.
+TEST_F(PinPanelStart, AWriteErrorOnStandardOutputEndsWithStatusOne) {
+  const std::string preload =
+      *PINPANEL_TOOL_PRELOAD ? std::string("LD_PRELOAD='") + PINPANEL_TOOL_PRELOAD + "' " : "";
+  for (const char* option : {"--version", "--help"}) {
+    const std::string command = preload + "'" PINPANEL_TOOL_PATH "' " + option +
+                                " >/dev/full 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option << ": " << status;
+  }
 }
 
 // --list names the device --port binds, over the environment's binding, and opens nothing:
