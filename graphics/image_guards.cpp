@@ -130,7 +130,7 @@ bool isChunkType(const unsigned char* type) {
 
 // Most bytes a PNG of the header's picture can need: the other chunks' allowance plus the
 // worst-case encoding of the raw rows (a filter byte and the pixel bytes per row). 0 when
-// the header is not a PNG header.
+// the header describes no picture a load would accept.
 uint64_t pngFileBound(const unsigned char* header) {
   const uint64_t width = bigEndian32(header), height = bigEndian32(header + 4);
   const unsigned depth = header[8], colorType = header[9];
@@ -204,7 +204,7 @@ FREE_IMAGE_FORMAT formatOf(ImageFile& file, const std::string& path) {
   FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
   if (file.isOpen()) format = FreeImage_GetFileTypeFromHandle(file.io(), file.handle(), 0);
   if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
-  // The library recognises only the formats that are on; this holds even if it did not.
+  // A format that is off counts as unknown here, whatever the library answered.
   if (format != FIF_UNKNOWN && !FreeImage_IsPluginEnabled(format)) format = FIF_UNKNOWN;
   return format;
 }

@@ -30,10 +30,11 @@ libfuzzer=(-rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=1 -close_f
 case $target in
   image)
     clang++ "${flags[@]}" graphics/fuzz/image_fuzz.cpp graphics/image.cpp graphics/image_guards.cpp \
-      graphics/image_prefetch.cpp graphics/image_library.cpp graphics/texture.cpp "${common[@]}" -lfreeimage -lepoxy -lGL -lGLU -o "$out/image_fuzz"
+      graphics/image_prefetch.cpp graphics/image_library.cpp graphics/texture.cpp "${common[@]}" \
+      -lfreeimage -lepoxy -lGL -lGLU -pthread -o "$out/image_fuzz"
     # Seeds: one small picture per format ImageMagick writes here (some decoders are turned
     # off: their seeds still mutate into other formats).
-    for format in png jpg bmp tga gif ico tif pcx ppm pgm pbm psd hdr sun webp exr jxr; do
+    for format in png jpg bmp tga gif ico tif pcx ppm pgm pbm psd hdr sun webp pfm exr jxr; do
       convert -size 7x5 gradient:red-blue "$seeds/gradient.$format" 2>/dev/null || true
     done
     convert -size 6x4 xc:'rgba(0,128,255,0.5)' "$seeds/alpha.png"
