@@ -5,10 +5,10 @@
 // high with at least textureMargin empty texels around the bitmap; the drawn quad shows
 // visibleMargin of them, so one texel maps to one pixel.
 //
-// Fonts are opened as regular files only, through one descriptor. A glyph whose bitmap
-// would need a texture beyond kMaxGlyphTexels or the driver's texture limit (corrupt fonts
-// declare such outlines) is refused before it is rendered, like a glyph that fails to load:
-// it is logged and kept as an empty glyph.
+// Fonts are opened as regular files only and read into memory in one go; FreeType parses
+// the face from there. A glyph whose bitmap would need a texture beyond kMaxGlyphTexels or
+// the driver's texture limit (corrupt fonts declare such outlines) is refused before it is
+// rendered, like a glyph that fails to load: it is logged and kept as an empty glyph.
 #include "graphics/truetype_font.h"
 
 #include <epoxy/gl.h>
@@ -20,8 +20,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "support/log.h"
 #include "support/math.h"
@@ -88,23 +91,29 @@ bool outlineFits(FT_GlyphSlot slot, int textureLimit) {
   return glyphFits(width, rows, textureLimit);
 }
 
-// FreeType reads the font through an open descriptor, so that the file checked is the one read.
-unsigned long readFontStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                             unsigned long count) {
-  const int fd = int(stream->descriptor.value);
-  if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 means success
-  unsigned long done = 0;
-  while (done < count) {
-    ssize_t got = ::pread(fd, buffer + done, count - done, off_t(offset + done));
-    if (got <= 0) break;
-    done += (unsigned long)got;
+// The whole font file, read through one regular-file descriptor; false when it cannot be read.
+// FreeType then parses the face from memory instead of asking the file for every table.
+bool readFontFile(const std::string& path, std::unique_ptr<FT_Byte[]>& bytes, size_t& size) {
+  const int fd = ofOpenRegularFile(path);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && info.st_size > 0;
+  if (ok) {
+    // A file too large to hold fails like one that cannot be opened, instead of throwing.
+    size = size_t(info.st_size);
+    bytes.reset(new (std::nothrow) FT_Byte[size]);
+    ok = bytes != nullptr;
   }
-  return done;
-}
-
-void closeFontStream(FT_Stream stream) {
-  ::close(int(stream->descriptor.value));
-  stream->descriptor.value = -1;
+  size_t done = 0;
+  while (ok && done < size) {
+    const ssize_t got = ::read(fd, bytes.get() + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // a file that shrank meanwhile is parsed as far as it goes
+    done += size_t(got);
+  }
+  ::close(fd);
+  size = done;
+  return ok && done > 0;
 }
 
 // Fills a texture-sized buffer of (luminance, alpha) texels from the rendered bitmap. The
@@ -178,24 +187,12 @@ void ofTrueTypeFont::loadFont(std::string fileName, int size, bool antialiased,
     ofLogMessage(LOG_LEVEL_ERROR, "%s", kLibraryFailed);
     return;
   }
-  // Only a regular file is opened; FreeType closes the descriptor with the face.
-  FT_StreamRec stream{};
-  stream.descriptor.value = ofOpenRegularFile(path);
-  struct stat info {};
-  if (stream.descriptor.value < 0 || ::fstat(int(stream.descriptor.value), &info) != 0) {
-    if (stream.descriptor.value >= 0) ::close(int(stream.descriptor.value));
-    FT_Done_FreeType(library);
-    return;
-  }
-  stream.size = (unsigned long)info.st_size;
-  stream.read = readFontStream;
-  stream.close = closeFontStream;
-  FT_Open_Args openArgs{};
-  openArgs.flags = FT_OPEN_STREAM;
-  openArgs.stream = &stream;
+  // Only a regular file is read; its bytes outlive the face opened on them.
+  std::unique_ptr<FT_Byte[]> fileBytes;
+  size_t fileSize = 0;
   FT_Face face = nullptr;
-  if (FT_Open_Face(library, &openArgs, 0, &face) != 0) {
-    // A failed open has already closed the stream.
+  if (!readFontFile(path, fileBytes, fileSize) ||
+      FT_New_Memory_Face(library, fileBytes.get(), FT_Long(fileSize), 0, &face) != 0) {
     FT_Done_FreeType(library);
     return;
   }

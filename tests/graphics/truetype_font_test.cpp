@@ -355,9 +355,11 @@ TEST_F(FontLoadTest, MissingOrCorruptFilesLeaveTheFontUnloaded) {
   std::string head(2048, '\0');
   real.read(head.data(), std::streamsize(head.size()));
   std::ofstream(dir.file("truncated.ttf"), std::ios::binary) << head;
+  std::ofstream(dir.file("empty.ttf"), std::ios::binary).flush();
 
   for (const std::string& file : {std::string("/nonexistent/font.ttf"), dir.file("corrupt.ttf"),
-                                  dir.file("truncated.ttf"), std::string()}) {
+                                  dir.file("truncated.ttf"), dir.file("empty.ttf"),
+                                  std::string()}) {
     ofTrueTypeFont font;
     std::string log = logOf([&] { font.loadFont(file, kSize); });
     EXPECT_FALSE(font.isLoaded()) << file;
