@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/graphics/paired.h"
+#include "bench/common/paired.h"
 #include "graphics/image.h"
 #include "graphics/image_library.h"
 #include "graphics/screen.h"
