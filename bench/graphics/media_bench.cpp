@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_window.h"
 #include "bench/common/paired.h"
 #include "graphics/image.h"
 #include "graphics/image_library.h"
@@ -42,29 +43,11 @@ constexpr const char* kFont = "/usr/share/fonts/opentype/cabin/Cabin-Regular.otf
 const char* const kLoadFonts[] = {kFont, PINPANEL_DATA_DIR "/franklinGothic.otf"};
 constexpr const char* kLine = "The quick brown fox jumps over lazy dogs";  // 40 bytes
 
-class BenchWindow : public ofAppBaseWindow {
- public:
-  ofPoint windowSize() override { return ofPoint(kWidth, kHeight); }
-};
-
 struct BenchState {
   std::string folder;
   std::string picture;  // an 800 x 600 RGB PNG with photo-like detail
 };
 BenchState bench;
-
-void openWindow() {
-  int argc = 1;
-  char arg0[] = "media_bench";
-  char* argv[] = {arg0, nullptr};
-  glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-  glutInitWindowSize(kWidth, kHeight);
-  glutCreateWindow("media bench");
-  ofCurrentWindow = new BenchWindow;  // lives for the process
-  ofInitGraphicsState();
-  ofSetupScreenProjection();
-}
 
 // Smooth gradients with noise on top: compresses like a photograph, not like a flat fill.
 void writePicture() {
@@ -365,7 +348,7 @@ void printRatio(const RatioReporter& r, const char* name, const char* ours, cons
 }  // namespace
 
 int main(int argc, char** argv) {
-  openWindow();
+  benchwindow::open("media bench", kWidth, kHeight);
   writePicture();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
