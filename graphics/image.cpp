@@ -92,16 +92,31 @@ size_t storeBytes(const ofPixelStore& store) {
   return size_t(store.pixelBytes) * store.width * store.height;
 }
 
-// Exchanges bytes 0 and 2 of every pixel. The loops have a fixed stride so the compiler
-// can vectorise them: this runs on every load and save of a whole picture.
-void swapRedBlue(ofPixelStore& store) {
-  unsigned char* p = store.data.get();
-  const size_t count = size_t(store.width) * store.height;
-  if (store.pixelBytes == 3) {
-    for (size_t i = 0; i < count; ++i) std::swap(p[i * 3], p[i * 3 + 2]);
-  } else if (store.pixelBytes == 4) {
-    for (size_t i = 0; i < count; ++i) std::swap(p[i * 4], p[i * 4 + 2]);
+// Exchanges bytes 0 and 2 of every pixel of `rows` rows, `pitch` bytes apart. The loops have
+// a fixed stride so the compiler can vectorise them: this runs on every load and save of a
+// whole picture.
+void swapRedBlueRows(unsigned char* bits, size_t width, size_t rows, size_t pitch,
+                     int pixelBytes) {
+  for (size_t r = 0; r < rows; ++r) {
+    unsigned char* p = bits + pitch * r;
+    if (pixelBytes == 3) {
+      for (size_t i = 0; i < width; ++i) std::swap(p[i * 3], p[i * 3 + 2]);
+    } else if (pixelBytes == 4) {
+      for (size_t i = 0; i < width; ++i) std::swap(p[i * 4], p[i * 4 + 2]);
+    }
   }
+}
+
+void swapRedBlue(ofPixelStore& store) {
+  // One row of all the pixels: the store's rows follow each other without a gap.
+  swapRedBlueRows(store.data.get(), size_t(store.width) * store.height, 1, 0, store.pixelBytes);
+}
+
+// The same for a FreeImage bitmap of 24 or 32 bits, whose rows may be padded.
+void swapRedBlue(FIBITMAP* bitmap) {
+  swapRedBlueRows(FreeImage_GetBits(bitmap), FreeImage_GetWidth(bitmap),
+                  FreeImage_GetHeight(bitmap), FreeImage_GetPitch(bitmap),
+                  int(FreeImage_GetBPP(bitmap) / 8));
 }
 
 // A FreeImage bitmap holding a copy of the store's bytes in their current order.
@@ -279,10 +294,10 @@ void ofImage::save(std::string fileName) {
     ofLogMessage(LOG_LEVEL_ERROR, "%s", kSaveWithoutPixels);
     return;
   }
-  swapRedBlue(pixels_);  // the library expects blue first
+  // The library expects blue first: the copy is turned, the image's own pixels stay as they are.
   FIBITMAP* bitmap = bitmapFromStore(pixels_);
-  swapRedBlue(pixels_);
   if (!bitmap) return;
+  if (pixels_.pixelBytes > 1) swapRedBlue(bitmap);
 
   std::string path = ofDataPath(fileName);
   FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
