@@ -3,7 +3,7 @@
 # each on a private Xvfb server, with sound on SDL's silent dummy driver. The board examples
 # get a stand-in board on a pseudo-terminal that plays a short scene: a wave on analog pin
 # 0, a button pressed a few times on pin 2; the PWM fader is set with its keys.
-# Usage: scripts/example-screenshots.sh [build dir] [example...]
+# Usage: scripts/example-screenshots.sh [build dir, default build-examples] [example...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,7 @@ settle_seconds=3  # long enough for the noise to drift and the spectrum bars to 
 board_settle_seconds=11  # the board is ready 4 s after connecting; then the scene plays
 
 if [ "${1:-}" != "--inside" ]; then
-  build=$(realpath -m "${1:-build}")
+  build=$(realpath -m "${1:-build-examples}")
   shift || true
   names=("$@")
   [ ${#names[@]} -eq 0 ] && names=("${examples_all[@]}")

@@ -25,8 +25,8 @@ void ofBypassDataFolder();
 // empty when it cannot be read.
 std::string ofExecutableFolder();
 
-// Data root of a program installed as <prefix>/bin/<program>: "<prefix>/share/<program>/data/"
-// for the executable folder <prefix>/bin. Empty for an empty folder.
+// Data root of a program installed as `<prefix>/bin/<program>`: `<prefix>/share/<program>/data/`
+// for the executable folder `<prefix>/bin`. Empty for an empty folder.
 std::string ofInstalledDataRoot(const std::string& executableFolder, const std::string& program);
 
 // Chosen once at start: the data root stays as it is when the working directory holds
