@@ -2,11 +2,17 @@
 # (the header sets of the modules, as installed), with docs/cheatsheet.md as its front page.
 #   cmake --build <build dir> --target docs      -> <build dir>/docs/api/html/index.html
 # With the tests on, the test api_reference builds it once more and fails on any warning.
-# Without Doxygen or Python the target is left out, and the configure step says so.
+# Without Doxygen or Python the target is left out, and the configure step says so; with
+# the tests on, the check then fails and says what to install.
 find_package(Doxygen QUIET)
 find_package(Python3 QUIET COMPONENTS Interpreter)
 if(NOT DOXYGEN_FOUND OR NOT Python3_Interpreter_FOUND)
-  message(STATUS "API reference: left out (needs doxygen and python3)")
+  set(pinpanel_docs_missing "the API reference needs doxygen and python3: bash scripts/install-deps.sh")
+  message(STATUS "API reference: left out (${pinpanel_docs_missing})")
+  if(PINPANEL_BUILD_TESTS)
+    add_test(NAME api_reference
+      COMMAND sh -c "echo \"$1\" >&2; exit 1" sh "${pinpanel_docs_missing}")
+  endif()
   return()
 endif()
 
