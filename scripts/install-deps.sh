@@ -16,13 +16,16 @@ BUILD_AND_RUN=(
 # What tests, benchmarks and fuzzing add: GoogleTest and Google Benchmark, glm for the
 # noise benchmark, a private X server and X tools, ImageMagick for the screenshots, the
 # test fonts, clang with its fuzzer runtime, valgrind (the benchmarks count instructions),
-# Doxygen for the API reference (its build is a test).
+# what building and checking the Debian packages takes (scripts/check-package.sh):
+# debhelper, dpkg-dev, fakeroot, lintian (fonts-cabin is also the tool package's font),
+# and Doxygen for the API reference (its build is a test).
 TEST_BENCH_FUZZ=(
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libxtst-dev
   xvfb xauth xdotool x11-utils imagemagick python3
   fonts-cabin fonts-dejavu-core
   clang libclang-rt-14-dev
   valgrind
+  debhelper dpkg-dev fakeroot lintian
   doxygen
 )
 
