@@ -1,7 +1,7 @@
-// The tool's command line: pinpanel [--tester] [--port DEVICE] [--baud N] [--list] [--help]
-// [--version]. Without options the tool runs as it always has: the pin panel, COM19 from
-// the environment, the data folder from the working directory. --tester runs the board
-// tester instead.
+// The tool's command line: pinpanel [--port DEVICE] [--list] [-h|--help] [-V|--version].
+// Without options the tool runs as it always has: COM19 from the environment, the data
+// folder from the working directory. pinpanel --tester [--port DEVICE] [--baud N] runs the
+// board tester instead.
 #pragma once
 
 #include <string>
@@ -29,14 +29,15 @@ struct CommandLine {
   int baud = kDefaultTesterBaud;  // --baud N: the tester's line speed
 };
 
-// Reads the options with getopt_long (which reports an unknown option on standard error).
-// --help wins over --version, which wins over --list.
+// Reads the options with getopt_long; what it does not accept is reported on standard
+// error with the program's prefix. --help wins over --version, which wins over --list.
 CommandLine parseCommandLine(int argc, char** argv);
 
 // The environment variable that binds the panel's serial device: COM19.
 std::string boardBindingName();
 
-// Carries out --list, --help, --version or a usage error; returns the exit status.
+// Carries out --list, --help, --version or a usage error; returns the exit status, 1 when
+// standard output could not take what was written.
 int runCommand(const CommandLine& commandLine);
 
 }  // namespace panel
