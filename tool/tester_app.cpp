@@ -33,8 +33,10 @@ constexpr int kNoPrintedMode = -2;
 constexpr const char* kInoSuffix = ".ino";
 // The pin modes a tester offers, in menu order, when the pin supports them.
 constexpr int kOfferedModes[] = {ARD_INPUT, ARD_INPUT_PULLUP, ARD_OUTPUT, ARD_ANALOG, ARD_PWM, ARD_SERVO};
+// The window's clear is the background: the main window draws none of its own (a whole
+// window of fill a frame saved).
 constexpr ImGuiWindowFlags kMainWindowFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                              ImGuiWindowFlags_NoSavedSettings |
+                                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
                                               ImGuiWindowFlags_NoBringToFrontOnFocus;
 
 // ---- helpers -----------------------------------------------------------------------------
@@ -89,7 +91,7 @@ void testerApp::prepare() {
   ofSetTargetFrameRate(tester::kActiveFrameRate);
   frameRate = tester::kActiveFrameRate;
   ofSetTitle("pinpanel tester");
-  ofSetBackgroundColor(30, 30, 34);
+  ofSetBackgroundColor(15, 15, 15);  // the widgets' own window colour
   gui.start(ofDataPath(tester::kFontFile, true), tester::kFontSize);
   board.setDeviceListing(false);  // the console is for the tester's own lines
   board.setStartupDelay(false);   // the board counts as there once it answers
@@ -147,7 +149,12 @@ void testerApp::pointerReleased(int x, int y, int button) {
   gui.pointerReleased(x, y, button);
 }
 
-void testerApp::noteChange() { lastChangeSeconds = ofElapsedSeconds(); }
+// Something changed: the active rate from the next pass on (an input hook's change starts
+// the next frame within the active frame's budget, not the idle one's).
+void testerApp::noteChange() {
+  lastChangeSeconds = ofElapsedSeconds();
+  paceFrames(lastChangeSeconds);
+}
 
 // 60 frames a second while anything changes, the idle rate once nothing has for a while.
 void testerApp::paceFrames(float now) {
