@@ -27,8 +27,8 @@ void ofBypassDataFolder();
 // empty when it cannot be read.
 std::string ofExecutableFolder();
 
-// Data root of a program installed as <prefix>/bin/<program>: "<prefix>/share/<program>/data/"
-// for the executable folder <prefix>/bin. Empty for an empty folder.
+// Data root of a program installed as `<prefix>/bin/<program>`: `<prefix>/share/<program>/data/`
+// for the executable folder `<prefix>/bin`. Empty for an empty folder.
 std::string ofInstalledDataRoot(const std::string& executableFolder, const std::string& program);
 
 // Sets where files missing under the data root are looked for (an installed program's
