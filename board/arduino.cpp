@@ -35,6 +35,19 @@ bool validPort(int port) { return port >= 0 && port < ofArduino::kPortCount; }
 
 }  // namespace
 
+class ofArduino::MessageScope {
+ public:
+  explicit MessageScope(ofArduino& client) : client_(client) { ++client_.messageDepth; }
+  ~MessageScope() {
+    if (--client_.messageDepth == 0) client_.endMessage();
+  }
+  MessageScope(const MessageScope&) = delete;
+  MessageScope& operator=(const MessageScope&) = delete;
+
+ private:
+  ofArduino& client_;
+};
+
 void ofArduinoSetClock(float (*seconds)()) {
   clockState.seconds = seconds != nullptr ? seconds : ofElapsedSeconds;
 }
@@ -56,6 +69,7 @@ void ofArduino::resetBoardRecord() {
   for (int port = 0; port < kPortCount; ++port) {
     portStates[port] = 0;
     portReporting[port] = ARD_OFF;
+    portOwed[port] = false;
   }
   for (int& s : analogReporting) s = ARD_OFF;
 }
@@ -95,6 +109,7 @@ bool ofArduino::connectionLost() const { return serialPort.deviceLost(); }
 void ofArduino::checkLink() {
   serialPort.service();
   if (serialPort.deviceLost()) portConnected = false;
+  sendOwedLevels();
 }
 
 bool ofArduino::isReady() {
@@ -129,10 +144,50 @@ void ofArduino::setSysExHistoryDepth(int n) {
 // --- Writers ---
 
 // Nothing is written while the device is unplugged: the loss was reported once, and what
-// the board should have is sent again once it is back and configured.
+// the board should have is sent again once it is back and configured. Inside a
+// MessageScope the byte joins the message; otherwise it is a message of its own.
 void ofArduino::writeRawByte(int b) {
+  const unsigned char byte = static_cast<unsigned char>(b & kByteMask);
+  if (messageDepth > 0) {
+    messageOut.push_back(byte);
+    return;
+  }
   if (serialPort.deviceLost()) return;
-  serialPort.sendOneByte(static_cast<unsigned char>(b & kByteMask));
+  serialPort.sendOneByte(byte);
+}
+
+// Sends the framed message whole or not at all. A closed port still gets (and refuses)
+// every byte, each with the port's error line; a port level that finds the queue full is
+// owed instead of refused.
+void ofArduino::endMessage() {
+  const int port = messagePort;
+  messagePort = -1;
+  if (!messageOut.empty() && !serialPort.deviceLost()) {
+    const int length = static_cast<int>(messageOut.size());
+    if (!serialPort.isOpen()) {
+      for (unsigned char b : messageOut) serialPort.sendOneByte(b);
+    } else if (port >= 0 && !serialPort.canTakeWhole(length)) {
+      portOwed[port] = true;
+    } else {
+      // A write that fails for another reason is reported by the port, not retried.
+      serialPort.sendMessage(messageOut.data(), length);
+      if (port >= 0) portOwed[port] = false;
+    }
+  }
+  messageOut.clear();
+}
+
+// DIGITAL_MESSAGE with the port's recorded pattern: its latest level.
+void ofArduino::writeDigitalMessage(int port) {
+  const MessageScope message(*this);
+  messagePort = port;
+  writeRawByte(firmata::DIGITAL_MESSAGE + port);
+  writeSevenBitPair(portStates[port]);
+}
+
+void ofArduino::sendOwedLevels() {
+  for (int port = 0; port < kPortCount; ++port)
+    if (portOwed[port] && serialPort.isOpen()) writeDigitalMessage(port);
 }
 
 void ofArduino::writeSevenBitPair(int v) {
@@ -144,6 +199,7 @@ void ofArduino::writeSevenBitPair(int v) {
 
 void ofArduino::sendPinMode(int pin, int mode) {
   if (!validPin(pin)) return;
+  const MessageScope message(*this);
   writeRawByte(firmata::SET_PIN_MODE);
   writeRawByte(pin);
   writeRawByte(mode);
@@ -161,8 +217,7 @@ void ofArduino::sendDigital(int pin, int value, bool force) {
   pinValues[pin] = value;
   if (value == 1) portStates[port] |= 1 << bit;
   if (value == 0) portStates[port] &= ~(1 << bit);
-  writeRawByte(firmata::DIGITAL_MESSAGE + port);
-  writeSevenBitPair(portStates[port]);
+  writeDigitalMessage(port);
 }
 
 void ofArduino::sendDigitalPort(int port, int pattern) {
@@ -171,14 +226,14 @@ void ofArduino::sendDigitalPort(int port, int pattern) {
   for (int pin = kPorts[port].firstPin; pin <= kPorts[port].lastPin; ++pin)
     if (pinModes[pin] == ARD_INPUT || pinModes[pin] == ARD_OUTPUT)
       pinValues[pin] = (portStates[port] >> (pin - kPorts[port].bitBase)) & 1;
-  writeRawByte(firmata::DIGITAL_MESSAGE + port);
-  writeSevenBitPair(portStates[port]);
+  writeDigitalMessage(port);
 }
 
 void ofArduino::sendPwmLevel(int pin, int value, bool force) {
   if (pin < 0 || pin > kMaxAnalogMessagePin) return;
   if (pinModes[pin] != ARD_PWM) return;
   if (value == pinValues[pin] && !force) return;
+  const MessageScope message(*this);
   writeRawByte(firmata::ANALOG_MESSAGE + pin);
   writeSevenBitPair(value);
   pinValues[pin] = value;
@@ -188,6 +243,7 @@ void ofArduino::sendServoPosition(int pin, int value, bool force) {
   if (!validPin(pin)) return;
   if (pinModes[pin] != ARD_SERVO) return;
   if (value == servoValues[pin] && !force) return;
+  const MessageScope message(*this);
   writeRawByte(firmata::START_SYSEX);
   writeRawByte(firmata::SERVO_POSITION);
   writeRawByte(pin);
@@ -198,6 +254,7 @@ void ofArduino::sendServoPosition(int pin, int value, bool force) {
 
 void ofArduino::attachServo(int pin, int minPulse, int maxPulse) {
   if (!validPin(pin)) return;
+  const MessageScope message(*this);
   writeRawByte(firmata::START_SYSEX);
   writeRawByte(firmata::SERVO_ATTACH);
   writeRawByte(pin);
@@ -209,6 +266,7 @@ void ofArduino::attachServo(int pin, int minPulse, int maxPulse) {
 
 void ofArduino::detachServo(int pin) {
   if (!validPin(pin)) return;
+  const MessageScope message(*this);
   writeRawByte(firmata::START_SYSEX);
   writeRawByte(firmata::SERVO_DETACH);
   writeRawByte(pin);
@@ -218,6 +276,7 @@ void ofArduino::detachServo(int pin) {
 
 void ofArduino::setAnalogReporting(int analogPin, int state) {
   if (!validAnalogPin(analogPin)) return;
+  const MessageScope message(*this);
   for (int pin = kPorts[2].firstPin; pin <= kPorts[2].lastPin; ++pin)
     if (pinReporting[pin] == ARD_ON) setPinReporting(pin, ARD_OFF);
   if (analogPin < kAnalogAsDigitalCount) pinModes[analogPin + kAnalogPinOffset] = ARD_ANALOG;
@@ -228,6 +287,7 @@ void ofArduino::setAnalogReporting(int analogPin, int state) {
 
 void ofArduino::setPortReporting(int port, int state) {
   if (!validPort(port)) return;
+  const MessageScope message(*this);
   writeRawByte(firmata::REPORT_DIGITAL + port);
   writeRawByte(state);
   portReporting[port] = state;
@@ -251,6 +311,7 @@ void ofArduino::setPinReporting(int pin, int state) {
 }
 
 void ofArduino::sendSysExMessage(unsigned char command, const std::vector<unsigned char>& data) {
+  const MessageScope message(*this);
   writeRawByte(firmata::START_SYSEX);
   writeRawByte(command);
   for (unsigned char b : data) writeRawByte(b);
@@ -262,6 +323,7 @@ void ofArduino::beginSysEx() { writeRawByte(firmata::START_SYSEX); }
 void ofArduino::endSysEx() { writeRawByte(firmata::END_SYSEX); }
 
 void ofArduino::sendText(const std::string& text) {
+  const MessageScope message(*this);
   writeRawByte(firmata::START_SYSEX);
   writeRawByte(firmata::STRING_DATA);
   for (unsigned char c : text) writeSevenBitPair(c);
@@ -271,6 +333,7 @@ void ofArduino::sendText(const std::string& text) {
 void ofArduino::requestProtocolVersion() { writeRawByte(firmata::REPORT_VERSION); }
 
 void ofArduino::requestFirmwareReport() {
+  const MessageScope message(*this);
   writeRawByte(firmata::START_SYSEX);
   writeRawByte(firmata::REPORT_FIRMWARE);
   writeRawByte(firmata::END_SYSEX);

@@ -5,6 +5,9 @@
 // bit patterns) so that unchanged values are not resent unless forced.
 // Receiving: update() pulls at most 512 bytes per call through a byte-at-a-time parser;
 // complete messages fill bounded histories and fire the events below.
+// Each command's bytes go to the port as one message, whole or not at all. A port's level
+// the port could not take (the board stopped reading) stays owed and is sent, as the
+// port's latest pattern, by isReady() and update() once the board reads again.
 // Unplugging: isReady() and update() notice a device that went away; the client then is
 // not ready, drops what it would send, and reconnect() opens the same device name again.
 //
@@ -19,7 +22,7 @@
 #include "board/firmata.h"
 #include "board/history.h"
 #include "board/serial.h"
-#include "runtime/event.h"
+#include "support/event.h"
 
 class ofArduino {
  public:
@@ -131,6 +134,12 @@ class ofArduino {
   void checkLink();
   void writeRawByte(int b);
   void writeSevenBitPair(int v);
+  // Frames the bytes written while it lives (nested scopes join the outermost) as one
+  // message for the port.
+  class MessageScope;
+  void endMessage();
+  void writeDigitalMessage(int port);
+  void sendOwedLevels();
   void addAnalogValue(int analogPin, int value);
   void addString(const unsigned char* pairs, size_t length);
   void finishSysEx();
@@ -172,6 +181,10 @@ class ofArduino {
   float connectSeconds = 0.0f;
   int servoValues[kPinCount];
   std::string connectedDevice;  // name and speed given to connect, for reconnect
+  std::vector<unsigned char> messageOut;  // bytes of the message being framed
+  int messageDepth = 0;                   // MessageScopes alive
+  int messagePort = -1;                   // port whose level the message carries, or -1
+  bool portOwed[kPortCount] = {};         // the port's level could not be sent yet
   int connectedBaud = 0;
 };
 

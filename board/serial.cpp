@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/clock.h"
 #include "support/log.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -33,7 +35,16 @@ void copyCut(std::array<char, N>& to, const char* from, size_t length) {
 
 serial_platform::Backend& platform() { return serial_platform::serialBackend(); }
 
+struct SerialClockState {
+  uint32_t (*millis)() = ofSystemMillis;
+};
+SerialClockState clockState;
+
 }  // namespace
+
+void ofSerialSetClock(uint32_t (*millis)()) {
+  clockState.millis = millis != nullptr ? millis : ofSystemMillis;
+}
 
 ofSerial::ofSerial()
     : deviceShortNames(new ShortName[kMaxDevices]()),
@@ -41,6 +52,7 @@ ofSerial::ofSerial()
 
 ofSerial::~ofSerial() {
   closePort();
+  summariseLosses(clockState.millis());
   deviceCount = 0;
 }
 
@@ -128,6 +140,14 @@ void ofSerial::closePort() {
 }
 
 void ofSerial::service() {
+  // A window with losses not shown yet is summarised once it has passed; the next one goes
+  // on summarising, so a port that keeps flapping gets one line per window.
+  const uint32_t now = clockState.millis();
+  if (losses.unshown > 0 && now - losses.windowStart >= kLossWindowMs) {
+    summariseLosses(now);
+    losses.windowStart = now;
+    losses.shown = kLossLinesPerWindow;
+  }
   if (!portOpen) return;
   if (!drainOutgoing()) return;
   if (platform().deviceGone(portHandle)) loseDevice();
@@ -159,6 +179,12 @@ long ofSerial::handOver(const unsigned char* bytes, size_t count) {
     return -1;
   }
   return static_cast<long>(taken + held);
+}
+
+// A message of `count` bytes fits whole behind what is held; one longer than the queue
+// only while nothing is held.
+bool ofSerial::roomFor(size_t count) const {
+  return outgoing.empty() || outgoing.size() + count <= kOutgoingQueueSize;
 }
 
 // Hands held bytes on while the device takes them. False when the device went away (the
@@ -200,15 +226,44 @@ void ofSerial::flushForClose() {
   platform().purge(portHandle, false, true);
 }
 
-// The device is gone: one line, then the port is closed and what it held is dropped.
+// The device is gone: one line (or a count for the summary), then the port is closed and
+// what it held is dropped.
 void ofSerial::loseDevice() {
-  ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: %s disconnected", openedDevice.c_str());
+  noteLoss();
   outgoing.clear();
   platform().close(portHandle);
   portHandle = serial_platform::kInvalidHandle;
   portOpen = false;
   lostDevice = true;
   reopenFailureLogged = false;  // the first failed reopen after this loss is reported
+}
+
+// Shows the loss, unless kLossLinesPerWindow were shown in this window already.
+void ofSerial::noteLoss() {
+  const uint32_t now = clockState.millis();
+  if (losses.shown == 0 || now - losses.windowStart >= kLossWindowMs) {
+    summariseLosses(now);
+    losses.windowStart = now;
+    losses.shown = 0;
+  }
+  if (losses.shown >= kLossLinesPerWindow) {
+    ++losses.unshown;
+    return;
+  }
+  ++losses.shown;
+  ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: %s disconnected", ofPrintablePath(openedDevice).c_str());
+}
+
+// One line for the losses of the window not shown yet, if any.
+void ofSerial::summariseLosses(uint32_t now) {
+  if (losses.unshown == 0) return;
+  constexpr uint32_t kMillisPerSecond = 1000;
+  uint32_t seconds = (now - losses.windowStart + kMillisPerSecond / 2) / kMillisPerSecond;
+  if (seconds == 0) seconds = 1;
+  ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: %s disconnected %d more %s in the last %u s",
+               ofPrintablePath(openedDevice).c_str(), losses.unshown,
+               losses.unshown == 1 ? "time" : "times", static_cast<unsigned>(seconds));
+  losses.unshown = 0;
 }
 
 // --- Transfer ---
@@ -223,6 +278,41 @@ int ofSerial::sendBytes(const unsigned char* buffer, int length) {
   if (written < 0) return -1;
   ofLogMessage(LOG_LEVEL_VERBOSE, "ofSerial: numWritten %i", static_cast<int>(written));
   return static_cast<int>(written);
+}
+
+bool ofSerial::canTakeWhole(int length) {
+  if (!portOpen || !drainOutgoing()) return false;
+  return roomFor(length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+bool ofSerial::sendMessage(const unsigned char* bytes, int length) {
+  if (!portOpen) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: serial not inited");
+    return false;
+  }
+  const size_t count = length > 0 && bytes != nullptr ? static_cast<size_t>(length) : 0;
+  if (!drainOutgoing()) return false;
+  if (!roomFor(count)) {
+    ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't write to com port");
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    long written = 0;
+    if (outgoing.empty()) written = platform().write(portHandle, bytes + i, 1);
+    if (written == kDeviceGone) {
+      loseDevice();
+      return false;
+    }
+    // A first byte the device refuses fails the message; once part of it is out, the rest
+    // is held so that the message stays whole.
+    if (written < 0 && i == 0) {
+      ofLogMessage(LOG_LEVEL_ERROR, "ofSerial: Can't write to com port");
+      return false;
+    }
+    if (written <= 0) outgoing.push_back(bytes[i]);
+    ofLogMessage(LOG_LEVEL_VERBOSE, "ofSerial: written byte");
+  }
+  return true;
 }
 
 int ofSerial::receiveBytes(unsigned char* buffer, int length) {

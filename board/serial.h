@@ -4,8 +4,10 @@
 //
 // Writes never wait either: bytes go to the device at once as far as it takes them, and
 // what it cannot take now is held, in order, in a bounded outgoing queue that service()
-// and every later write hand on. A device that goes away (unplugged, hung up) closes the
-// port with one "disconnected" line.
+// and every later write hand on. A message written with sendMessage() is held whole or not
+// at all, so a full queue never cuts one. A device that goes away (unplugged, hung up)
+// closes the port with one "disconnected" line; a port that keeps going away shows its
+// first few losses and then one summary line per kLossWindowMs.
 #pragma once
 
 #include <array>
@@ -28,6 +30,10 @@ class ofSerial {
   // Closing gives held bytes this long to reach the device, then drops them, so that a
   // board that stopped reading cannot hold the program's exit.
   static constexpr int kCloseFlushMs = 100;
+  // "disconnected" lines shown per window of kLossWindowMs; further losses in the window
+  // are counted and summarised once it has passed.
+  static constexpr int kLossLinesPerWindow = 3;
+  static constexpr uint32_t kLossWindowMs = 10000;
 
   ofSerial();
   virtual ~ofSerial();
@@ -61,6 +67,13 @@ class ofSerial {
   bool deviceLost() const { return lostDevice; }
 
   int sendBytes(const unsigned char* buffer, int length);    // bytes written or -1
+  // Writes a message one byte per platform write, holding what the device does not take
+  // now: all of it, or (when the queue has no room for all of it) none, with the write
+  // error line. A message longer than the queue is taken whole while nothing is held.
+  bool sendMessage(const unsigned char* bytes, int length);
+  // Hands held bytes on first; then whether sendMessage() would take a message of this
+  // length whole now. Never logs.
+  bool canTakeWhole(int length);
   int receiveBytes(unsigned char* buffer, int length);       // bytes read (0: none) or -1
   bool sendOneByte(unsigned char byte);                      // one platform write
   int receiveOneByte();                                      // 0..255 (0: none) or -1
@@ -79,9 +92,12 @@ class ofSerial {
 
   bool openNamed(const std::string& deviceName, int baud, bool reportFailure);
   long handOver(const unsigned char* bytes, size_t count);
+  bool roomFor(size_t count) const;
   bool drainOutgoing();
   void flushForClose();
   void loseDevice();
+  void noteLoss();
+  void summariseLosses(uint32_t now);
 
   bool portOpen = false;
   std::unique_ptr<ShortName[]> deviceShortNames;
@@ -94,4 +110,14 @@ class ofSerial {
   std::string openedDevice;            // the device's own path, for the disconnect line
   bool lostDevice = false;
   bool reopenFailureLogged = false;    // a failed reopen has been reported since the loss
+  struct LossReport {
+    uint32_t windowStart = 0;  // clock milliseconds when the current window began
+    int shown = 0;             // "disconnected" lines shown in it
+    int unshown = 0;           // losses in it not shown yet
+  };
+  LossReport losses;
 };
+
+// The millisecond clock that times the disconnect summaries. Tests install their own;
+// nullptr restores ofSystemMillis.
+void ofSerialSetClock(uint32_t (*millis)());

@@ -24,6 +24,9 @@ struct RunnerState {
   // Registered once: a second run (possible with a window whose loop returns) must not make
   // the sequence run twice and delete the application twice.
   bool exitSequenceRegistered = false;
+  // Set once the program has begun to end: exit() must not be entered a second time.
+  bool ending = false;
+  bool escapeEndsApp = true;
 };
 RunnerState runner;
 
@@ -66,6 +69,7 @@ void ofRunApplication(ofBaseApp* app) {
 ofBaseApp* ofCurrentApp() { return runner.app; }
 
 void ofRunExitSequence() {
+  runner.ending = true;
   ofCloseSoundSystem();
   // The video media layer is never started in this system: nothing to stop.
   ofShutdownImageLibrary();
@@ -73,6 +77,15 @@ void ofRunExitSequence() {
   ofLoopEventSet.beforeExit.notify(nullptr, runner.exitArgs);
   if (runner.app) delete runner.app;
 }
+
+void ofExitApp(int status) {
+  if (runner.ending) return;
+  runner.ending = true;
+  std::exit(status);
+}
+
+void ofSetEscapeEndsApp(bool on) { runner.escapeEndsApp = on; }
+bool ofEscapeEndsApp() { return runner.escapeEndsApp; }
 
 void ofUseVerticalSync(bool on) { ofPlatformSetSwapInterval(on ? 1 : 0); }
 

@@ -17,6 +17,17 @@ ofBaseApp* ofCurrentApp();
 // Runs at process exit: sound system, image library, beforeExit hook and event, delete app.
 void ofRunExitSequence();
 
+// Ends the program from the loop thread, as Escape or closing the window does: exit(status)
+// runs the exit sequence above (beforeExit hook and event, then the application is
+// deleted) and the process ends with `status`. It does not return. Called while the
+// program is already ending (from beforeExit, say) it does nothing and returns.
+void ofExitApp(int status = 0);
+
+// Whether Escape ends the program (true, the default). With false, Escape reaches keyDown
+// and the keyDown event like any other key and nothing else happens.
+void ofSetEscapeEndsApp(bool on);
+bool ofEscapeEndsApp();
+
 void ofUseVerticalSync(bool on);
 void ofPauseMillis(int milliseconds);
 

@@ -19,6 +19,9 @@ class ofBaseApp {
   virtual void pointerUp() {}
   virtual void audioIn(float* /*buffer*/, int /*bufferSize*/, int /*channels*/) {}
   virtual void audioOut(float* /*buffer*/, int /*bufferSize*/, int /*channels*/) {}
+  // A wheel turn at (x, y): direction WHEEL_UP (+1) or WHEEL_DOWN (-1), on the wheel
+  // WHEEL_VERTICAL or WHEEL_HORIZONTAL (runtime/keys.h). Turns are never button presses.
+  virtual void wheelTurned(int /*x*/, int /*y*/, int /*direction*/, int /*wheel*/) {}
 
   // Last known pointer position in window pixels, origin top left.
   int pointerX = 0;

@@ -5,10 +5,11 @@
 // pass; frame pacing by whole-millisecond waits in the idle pass that end early when input
 // arrives, so that input is dispatched at once while update and render keep their cadence;
 // a smoothed frame rate; auto-clear off (drawing into the front buffer); a window class
-// named after the program. Escape, a close request and a window destroyed from outside end
-// the process through exit(0), an interrupt, termination or hang-up signal through
-// exit(128 + signal), so the exit sequence runs with the context still current. One window
-// per process.
+// named after the program; wheel turns as their own hook and event, never as buttons.
+// Escape (unless the program turned that off), a close request and a window destroyed from
+// outside end the process through exit(0), an interrupt, termination or hang-up signal
+// through exit(128 + signal), so the exit sequence runs with the context still current. One
+// window per process.
 //
 // Sections: constants - loop state - process end - frame steps - GLUT callbacks - window.
 #include "runtime/glut_window.h"
@@ -25,6 +26,7 @@
 #include "runtime/app_runner.h"
 #include "runtime/base_app.h"
 #include "runtime/frame_timing.h"
+#include "runtime/keys.h"
 #include "runtime/loop_events.h"
 #include "runtime/platform/end_signals.h"
 #include "runtime/platform/input_wait.h"
@@ -61,8 +63,57 @@ constexpr float kDefaultFrameRate = 60.0f;
 constexpr int kSettlingFrames = 3;
 
 // Special keys arrive as GLUT's code with this bit set.
-constexpr int kSpecialKeyFlag = 0x100;
-constexpr int kEscapeKey = 27;
+constexpr int kSpecialKeyFlag = KEY_SPECIAL_FLAG;
+constexpr int kEscapeKey = KEY_ESCAPE;
+
+// The public key and button names (runtime/keys.h) are GLUT's codes as delivered.
+struct KeyName {
+  int name;
+  int glutCode;
+};
+constexpr KeyName kSpecialKeyNames[] = {
+    {KEY_F1, GLUT_KEY_F1},                 {KEY_F2, GLUT_KEY_F2},
+    {KEY_F3, GLUT_KEY_F3},                 {KEY_F4, GLUT_KEY_F4},
+    {KEY_F5, GLUT_KEY_F5},                 {KEY_F6, GLUT_KEY_F6},
+    {KEY_F7, GLUT_KEY_F7},                 {KEY_F8, GLUT_KEY_F8},
+    {KEY_F9, GLUT_KEY_F9},                 {KEY_F10, GLUT_KEY_F10},
+    {KEY_F11, GLUT_KEY_F11},               {KEY_F12, GLUT_KEY_F12},
+    {KEY_LEFT, GLUT_KEY_LEFT},             {KEY_UP, GLUT_KEY_UP},
+    {KEY_RIGHT, GLUT_KEY_RIGHT},           {KEY_DOWN, GLUT_KEY_DOWN},
+    {KEY_PAGE_UP, GLUT_KEY_PAGE_UP},       {KEY_PAGE_DOWN, GLUT_KEY_PAGE_DOWN},
+    {KEY_HOME, GLUT_KEY_HOME},             {KEY_END, GLUT_KEY_END},
+    {KEY_INSERT, GLUT_KEY_INSERT},         {KEY_NUM_LOCK, GLUT_KEY_NUM_LOCK},
+    {KEY_KEYPAD_BEGIN, GLUT_KEY_BEGIN},    {KEY_KEYPAD_DELETE, GLUT_KEY_DELETE},
+    {KEY_SHIFT_LEFT, GLUT_KEY_SHIFT_L},    {KEY_SHIFT_RIGHT, GLUT_KEY_SHIFT_R},
+    {KEY_CONTROL_LEFT, GLUT_KEY_CTRL_L},   {KEY_CONTROL_RIGHT, GLUT_KEY_CTRL_R},
+    {KEY_ALT_LEFT, GLUT_KEY_ALT_L},        {KEY_ALT_RIGHT, GLUT_KEY_ALT_R},
+    {KEY_SUPER_LEFT, GLUT_KEY_SUPER_L},    {KEY_SUPER_RIGHT, GLUT_KEY_SUPER_R},
+};
+constexpr bool specialKeysMatchGlut() {
+  for (const KeyName& k : kSpecialKeyNames)
+    if (k.name != (k.glutCode | kSpecialKeyFlag)) return false;
+  return true;
+}
+static_assert(specialKeysMatchGlut(), "special key names are GLUT's codes | 0x100");
+static_assert(MOUSE_BUTTON_LEFT == GLUT_LEFT_BUTTON && MOUSE_BUTTON_MIDDLE == GLUT_MIDDLE_BUTTON &&
+                  MOUSE_BUTTON_RIGHT == GLUT_RIGHT_BUTTON,
+              "mouse button names are GLUT's numbers");
+
+// Wheel turns. With a wheel callback set the toolkit reports the vertical wheel through it
+// (wheel 0, +1 up); sideways turns, and every turn where it keeps to the old way, arrive
+// through the mouse callback as presses and releases of these buttons (X buttons 4-7, less
+// one). A turn is delivered once, on the press; the release is dropped.
+struct WheelButton {
+  int glutButton;
+  int wheel;
+  int direction;
+};
+constexpr WheelButton kWheelButtons[] = {
+    {3, WHEEL_VERTICAL, WHEEL_UP},
+    {4, WHEEL_VERTICAL, WHEEL_DOWN},
+    {5, WHEEL_HORIZONTAL, WHEEL_LEFT},
+    {6, WHEEL_HORIZONTAL, WHEEL_RIGHT},
+};
 
 // How each GLUT key callback maps to a key code and a hook.
 enum class KeyCallback { Keyboard, KeyboardUp, Special, SpecialUp, Count };
@@ -92,6 +143,7 @@ struct EventRecords {
   ofMouseEventArgs dragged;
   ofMouseEventArgs pressed;
   ofMouseEventArgs released;
+  ofWheelEventArgs wheel;
 };
 
 struct GlutLoopState {
@@ -289,7 +341,32 @@ void setPointer(int x, int y) {
   loop.loopApp->pointerY = y;
 }
 
+void deliverWheel(int x, int y, int direction, int wheel) {
+  if (loop.framesDrawn <= 0) return;
+  setPointer(x, y);
+  if (loop.loopApp) loop.loopApp->wheelTurned(x, y, direction, wheel);
+  loop.records.wheel = {x, y, direction, wheel};
+  ofLoopEventSet.wheelTurned.notify(nullptr, loop.records.wheel);
+}
+
+const WheelButton* wheelButton(int button) {
+  for (const WheelButton& w : kWheelButtons)
+    if (w.glutButton == button) return &w;
+  return nullptr;
+}
+
+// The vertical wheel, as the toolkit reports it when a wheel callback is set.
+void onWheel(int wheel, int direction, int x, int y) {
+  deliverWheel(x, y, direction > 0 ? WHEEL_UP : WHEEL_DOWN,
+               wheel == 0 ? WHEEL_VERTICAL : WHEEL_HORIZONTAL);
+}
+
 void onMouse(int button, int state, int x, int y) {
+  if (const WheelButton* w = wheelButton(button)) {
+    // A wheel turn, not a button: no press, no release, and the held button stays.
+    if (state == GLUT_DOWN) deliverWheel(x, y, w->direction, w->wheel);
+    return;
+  }
   if (loop.framesDrawn <= 0) return;  // nothing is on screen yet to click at
   setPointer(x, y);
   if (state == GLUT_DOWN) {
@@ -345,7 +422,7 @@ void deliverKey(KeyCallback callback, int glutKey) {
 
 void onKeyboard(unsigned char key, int, int) {
   deliverKey(KeyCallback::Keyboard, key);
-  if (key == kEscapeKey) {
+  if (key == kEscapeKey && ofEscapeEndsApp()) {
     ofLogMessage(LOG_LEVEL_VERBOSE, "GLUT OF app is being terminated!");
     endProcess(EXIT_SUCCESS);
   }
@@ -420,6 +497,7 @@ void ofAppGlutWindow::openWindow(int width, int height, int windowMode) {
 
 void ofAppGlutWindow::installCallbacks() {
   glutMouseFunc(onMouse);
+  glutMouseWheelFunc(onWheel);
   glutMotionFunc(onDrag);
   glutPassiveMotionFunc(onMove);
   glutIdleFunc(onIdle);

@@ -1,7 +1,7 @@
 // The core events: one per application hook, notified right after the hook.
 #pragma once
 
-#include "runtime/event.h"
+#include "support/event.h"
 
 struct ofEventArgs {};
 
@@ -18,6 +18,15 @@ struct ofMouseEventArgs {
   int x = 0;
   int y = 0;
   int button = 0;
+};
+
+// A wheel turn: direction +1 (up, or right) or -1 (down, left); wheel 0 vertical,
+// 1 horizontal (runtime/keys.h names them).
+struct ofWheelEventArgs {
+  int x = 0;
+  int y = 0;
+  int direction = 0;
+  int wheel = 0;
 };
 
 // Never notified in this system; shaped after the audio hooks' arguments.
@@ -41,6 +50,7 @@ struct ofLoopEvents {
   ofEvent<ofMouseEventArgs> pointerReleased;
   ofEvent<ofAudioEventArgs> audioIn;
   ofEvent<ofAudioEventArgs> audioOut;
+  ofEvent<ofWheelEventArgs> wheelTurned;
 };
 
 extern ofLoopEvents ofLoopEventSet;

@@ -15,13 +15,18 @@ BUILD_AND_RUN=(
 )
 # What tests, benchmarks and fuzzing add: GoogleTest and Google Benchmark, glm for the
 # noise benchmark, a private X server and X tools, ImageMagick for the screenshots, the
-# test fonts, clang with its fuzzer runtime, valgrind (the benchmarks count instructions).
+# test fonts, clang with its fuzzer runtime, valgrind (the benchmarks count instructions),
+# what building and checking the Debian packages takes (scripts/check-package.sh):
+# debhelper, dpkg-dev, fakeroot, lintian (fonts-cabin is also the tool package's font),
+# and Doxygen for the API reference (its build is a test).
 TEST_BENCH_FUZZ=(
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libxtst-dev
   xvfb xauth xdotool x11-utils imagemagick python3
   fonts-cabin fonts-dejavu-core
   clang libclang-rt-14-dev
   valgrind
+  debhelper dpkg-dev fakeroot lintian
+  doxygen
 )
 
 PACKAGES=("${BUILD_AND_RUN[@]}")
@@ -38,7 +43,14 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "missing: ${missing[*]}" >&2
+    echo "there is no sudo here: install them as root, e.g. su -c 'bash $0${1:+ $1}'" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 echo "installing: ${missing[*]}"
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,6 +1,7 @@
 // Data folder resolution, the installed data folder, and the browser launcher.
 #include "support/paths.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,7 @@ constexpr const char* kBrowserScheme = "http://";
 
 struct PathState {
   std::string dataRoot = "data/";
+  std::string fallbackRoot;  // empty: none
   bool useDataFolder = true;
 };
 
@@ -48,7 +50,15 @@ bool isRelativeToData(const std::string& name, const std::string& root) {
 std::string ofDataPath(std::string name, bool absolute) {
   const PathState& state = pathState();
   if (!state.useDataFolder) return name;
-  if (isRelativeToData(name, state.dataRoot)) name = state.dataRoot + name;
+  if (isRelativeToData(name, state.dataRoot)) {
+    std::error_code failure;
+    const std::string fallback = state.fallbackRoot + name;
+    if (!state.fallbackRoot.empty() && !std::filesystem::exists(state.dataRoot + name, failure) &&
+        std::filesystem::exists(fallback, failure))
+      name = fallback;
+    else
+      name = state.dataRoot + name;
+  }
 
   if (absolute && (name.empty() || name[0] != kSeparator)) {
     std::error_code failure;
@@ -90,10 +100,31 @@ std::string ofInstalledDataRoot(const std::string& executableFolder, const std::
 bool ofFallBackToDataRoot(const std::string& fallback) {
   PathState& state = pathState();
   std::error_code failure;
-  if (fallback.empty() || std::filesystem::is_directory(state.dataRoot, failure)) return false;
-  if (!std::filesystem::is_directory(fallback, failure)) return false;
-  state.dataRoot = fallback;
-  return true;
+  if (!fallback.empty() && !std::filesystem::is_directory(fallback, failure)) return false;
+  state.fallbackRoot = fallback;
+  return !fallback.empty();
+}
+
+std::string ofPrintablePath(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+      out += escaped;
+    }
+  }
+  return out;
 }
 
 void ofLaunchBrowser(std::string address) {

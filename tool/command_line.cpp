@@ -3,8 +3,10 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "board/platform/serial_devices.h"
@@ -21,8 +23,11 @@ namespace {
 constexpr const char* kProgram = "pinpanel";
 constexpr const char* kVersion = PINPANEL_VERSION;
 
-// Option ids of getopt_long; the short options are not offered.
-enum OptionId { kPortOption = 1, kListOption, kHelpOption, kVersionOption };
+// Option ids of getopt_long: -h and -V are their own short options. The leading ':' makes
+// getopt report a missing argument apart from an unknown option; it prints nothing itself
+// (opterr = 0), so that every error line has this program's prefix.
+enum OptionId { kPortOption = 1, kListOption, kHelpOption = 'h', kVersionOption = 'V' };
+constexpr const char* kShortOptions = ":hV";
 const option kOptions[] = {
     {"port", required_argument, nullptr, kPortOption},
     {"list", no_argument, nullptr, kListOption},
@@ -31,6 +36,41 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The option as typed, without an "=value" part.
+std::string typedOption(const char* argument) {
+  const std::string text = argument != nullptr ? argument : "";
+  return serial_platform::printable(text.substr(0, text.find('=')));
+}
+
+// Says what getopt_long did not accept; `argument` is the command-line word it stopped at.
+void reportOptionError(int id, int unaccepted, const char* argument) {
+  if (id == ':') {
+    std::fprintf(stderr, "%s: option '%s' requires an argument\n", kProgram,
+                 typedOption(argument).c_str());
+  } else if (unaccepted == 0) {
+    std::fprintf(stderr, "%s: unrecognized option '%s'\n", kProgram, typedOption(argument).c_str());
+  } else if (unaccepted < ' ') {  // a long option's id: it was given a value
+    std::fprintf(stderr, "%s: option '%s' doesn't allow an argument\n", kProgram,
+                 typedOption(argument).c_str());
+  } else {
+    const std::string letter(1, static_cast<char>(unaccepted));
+    std::fprintf(stderr, "%s: invalid option -- '%s'\n", kProgram,
+                 serial_platform::printable(letter).c_str());
+  }
+}
+
+// Standard output took everything written to it since errno was cleared; otherwise says
+// so on standard error, with the reason of the write that failed.
+bool outputWritten() {
+  int error = errno;
+  if (std::fflush(stdout) != 0) error = errno;
+  if (!std::ferror(stdout)) return true;
+  std::fprintf(stderr, "%s: write error on standard output: %s\n", kProgram,
+               std::strerror(error != 0 ? error : EIO));
+  return false;
+}
+
+// Every line within 80 columns.
 void printUsage(std::FILE* to) {
   const std::string com = boardBindingName();
   std::fprintf(to,
@@ -38,14 +78,16 @@ void printUsage(std::FILE* to) {
                "Shows a picture of the board; a click on a pin's square toggles that pin of\n"
                "the Firmata board on the serial port %s (57600 baud).\n"
                "\n"
-               "  --port DEVICE  bind %s to DEVICE for this run (overrides %s in the environment)\n"
+               "  --port DEVICE  bind %s to DEVICE for this run, over %s in the\n"
+               "                 environment; a bare name (ttyACM0) is looked up in /dev\n"
                "  --list         print the serial devices found, one per line, and exit:\n"
                "                 COM name, device, /dev/serial/by-id name, USB vendor:product,\n"
                "                 manufacturer, product (tab-separated, - when unknown)\n"
-               "  --help         print this help and exit\n"
-               "  --version      print the version and exit\n"
+               "  -h, --help     print this help and exit\n"
+               "  -V, --version  print the version and exit\n"
                "\n"
-               "Example: %s --port /dev/ttyACM0   (the same as: %s=/dev/ttyACM0 %s)\n",
+               "Example: %s --port /dev/ttyACM0\n"
+               "         (the same as: %s=/dev/ttyACM0 %s)\n",
                kProgram, com.c_str(), com.c_str(), com.c_str(), kProgram, com.c_str(), kProgram);
 }
 
@@ -55,7 +97,7 @@ int listDevices() {
       scanPresentDevices(DeviceRoots(), comBindingsFromEnvironment());
   for (const PresentDevice& device : devices) std::printf("%s\n", listingLine(device).c_str());
   if (devices.empty()) std::fprintf(stderr, "%s: no serial devices found\n", kProgram);
-  return EXIT_SUCCESS;
+  return outputWritten() ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace
@@ -64,8 +106,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
   CommandLine result;
   bool list = false, help = false, version = false;
   optind = 0;  // a full restart of getopt's scan, also when called more than once
+  opterr = 0;
   for (;;) {
-    const int id = getopt_long(argc, argv, "", kOptions, nullptr);
+    const int id = getopt_long(argc, argv, kShortOptions, kOptions, nullptr);
     if (id == -1) break;
     switch (id) {
       case kPortOption:
@@ -85,7 +128,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case kVersionOption:
         version = true;
         break;
-      default:  // getopt_long has said what it did not understand
+      default:
+        reportOptionError(id, optopt, argv[optind - 1]);
         result.action = Action::usageError;
         return result;
     }
@@ -112,15 +156,16 @@ std::string boardBindingName() {
 }
 
 int runCommand(const CommandLine& commandLine) {
+  errno = 0;
   switch (commandLine.action) {
     case Action::list:
       return listDevices();
     case Action::help:
       printUsage(stdout);
-      return EXIT_SUCCESS;
+      return outputWritten() ? EXIT_SUCCESS : EXIT_FAILURE;
     case Action::version:
       std::printf("%s %s\n", kProgram, kVersion);
-      return EXIT_SUCCESS;
+      return outputWritten() ? EXIT_SUCCESS : EXIT_FAILURE;
     case Action::usageError:
       printUsage(stderr);
       return kUsageStatus;

@@ -1,4 +1,4 @@
-// The tool's command line: pinpanel [--port DEVICE] [--list] [--help] [--version].
+// The tool's command line: pinpanel [--port DEVICE] [--list] [-h|--help] [-V|--version].
 // Without options the tool runs as it always has: COM19 from the environment, the data
 // folder from the working directory.
 #pragma once
@@ -22,14 +22,15 @@ struct CommandLine {
   std::string port;  // --port DEVICE: the device COM19 is bound to for this run; empty if none
 };
 
-// Reads the options with getopt_long (which reports an unknown option on standard error).
-// --help wins over --version, which wins over --list.
+// Reads the options with getopt_long; what it does not accept is reported on standard
+// error with the program's prefix. --help wins over --version, which wins over --list.
 CommandLine parseCommandLine(int argc, char** argv);
 
 // The environment variable that binds the panel's serial device: COM19.
 std::string boardBindingName();
 
-// Carries out --list, --help, --version or a usage error; returns the exit status.
+// Carries out --list, --help, --version or a usage error; returns the exit status, 1 when
+// standard output could not take what was written.
 int runCommand(const CommandLine& commandLine);
 
 }  // namespace panel

@@ -30,11 +30,11 @@ void testApp::prepare() {
   ofSetBackgroundColor(panel::kBackground.r, panel::kBackground.g, panel::kBackground.b);
   if (!boardPicture.load(panel::kPictureFile))
     ofLogMessage(LOG_LEVEL_WARNING, "pinpanel: could not load the board picture %s",
-                 ofDataPath(panel::kPictureFile, true).c_str());
+                 ofPrintablePath(ofDataPath(panel::kPictureFile, true)).c_str());
   labelFont.loadFont(panel::kFontFile, panel::kFontSize);
   if (!labelFont.isLoaded())
     ofLogMessage(LOG_LEVEL_WARNING, "pinpanel: could not load the font %s",
-                 ofDataPath(panel::kFontFile, true).c_str());
+                 ofPrintablePath(ofDataPath(panel::kFontFile, true)).c_str());
   board.connect(panel::kSerialDevice, panel::kBaudRate);
 
   pinsConfigured = false;
@@ -44,7 +44,8 @@ void testApp::prepare() {
 }
 
 // Once the board is ready, puts the panel's pins into output mode and gives them the levels
-// the squares show; again each time an unplugged board is back and ready. What the board
+// the squares show; again each time an unplugged board is back and ready, when every
+// port's level is sent: the board may have kept the levels it had before. What the board
 // sends is never read.
 void testApp::update() {
   const bool ready = board.isReady();
@@ -55,6 +56,7 @@ void testApp::update() {
   if (!ready || pinsConfigured) return;
   configurePins();
   pinsConfigured = true;
+  sendEveryLevel = false;
 }
 
 void testApp::configurePins() {
@@ -64,16 +66,20 @@ void testApp::configurePins() {
   sendShownLevels();
 }
 
-// One digital message per port that has a pin shown high (squares clicked before the pins
-// were in output mode, or before the board was unplugged); nothing when none is high.
+// One digital message per port of the panel's pins: at the first configuration only for
+// ports with a pin shown high (squares clicked before the pins were in output mode), after
+// a reconnect for every port, so that pins shown low are low on a board that kept its state.
 void testApp::sendShownLevels() {
   int patterns[pin_map::kPortCount] = {};
+  bool panelPort[pin_map::kPortCount] = {};
   for (int pin = panel::kFirstPin; pin <= panel::kLastPin; ++pin) {
     const int port = pin_map::portOfPin(pin);
+    panelPort[port] = true;
     if (pinLevels[pin] != 0) patterns[port] |= 1 << (pin - pin_map::kPorts[port].bitBase);
   }
   for (int port = 0; port < pin_map::kPortCount; ++port) {
-    if (patterns[port] != 0) board.sendDigitalPort(port, patterns[port]);
+    if (patterns[port] != 0 || (sendEveryLevel && panelPort[port]))
+      board.sendDigitalPort(port, patterns[port]);
   }
 }
 
@@ -87,6 +93,7 @@ void testApp::retryConnection() {
   if (board.reconnect()) {
     reconnecting = false;
     pinsConfigured = false;
+    sendEveryLevel = true;
   }
 }
 

@@ -87,6 +87,7 @@ class testApp : public ofBaseApp {
   int32_t pinLevels[panel::kPinTableSize] = {};
   float lastReconnectSeconds = 0.0f;  // clock seconds of the last attempt to reopen
   bool reconnecting = false;          // attempts to reopen the unplugged board are under way
+  bool sendEveryLevel = false;        // the next configuration follows a reconnect
 
  private:
   void configurePins();

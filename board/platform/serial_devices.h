@@ -5,11 +5,13 @@
 //  - bound by the environment: COM19=/dev/ttyACM0 (any COMn, n >= 1, any device path);
 //  - otherwise it takes the lowest COM number not bound in the environment and not yet
 //    given out, in device-path order (ttyACM0 before ttyACM1 before ttyACM10).
-// "COMn" and "\\.\COMn" open through this table; every other name is a path.
+// "COMn" and "\\.\COMn" open through this table; every other name is a path, and a bare
+// device name ("ttyACM0", no "/") is looked up in /dev.
 //
 // Only terminals that can be a serial line are boards: serial drivers and pseudo-terminal
 // slaves (how boards are simulated), never the pseudo-terminal multiplexer, /dev/tty, the
-// system console, a virtual console or the program's own terminal. Names and values that
+// system console, a virtual console, a line the kernel console writes to (ttyS0 on many
+// servers) or the program's own terminal: those are neither listed nor opened. Names and values that
 // reach the console are printed with their control characters escaped.
 #pragma once
 
@@ -39,9 +41,11 @@ struct PresentDevice {
 
 // Where the device table is read from; tests point these at a tree of their own.
 // The stable names are the links in <dev>/serial/by-id.
+// Running processes are read from <proc>/<pid>/comm.
 struct DeviceRoots {
   std::string sysClassTty = "/sys/class/tty";
   std::string dev = "/dev";
+  std::string proc = "/proc";
 };
 
 // A character device's number.
@@ -51,8 +55,22 @@ struct DeviceNumber {
   bool operator==(const DeviceNumber& o) const { return major == o.major && minor == o.minor; }
 };
 
-// COMn=path pairs from the process environment, ordered by number; empty values skipped.
-std::vector<ComBinding> comBindingsFromEnvironment();
+// The terminals the kernel console writes to, as <sysClassTty>/console/active names them
+// ("tty0 ttyS0"), with the device numbers sysfs gives for them.
+struct KernelConsole {
+  std::vector<std::string> names;
+  std::vector<DeviceNumber> numbers;
+  bool holds(const std::string& ttyName) const;
+  bool holds(DeviceNumber device) const;
+};
+KernelConsole kernelConsole(const DeviceRoots& roots);
+
+// COMn=path pairs from the process environment, ordered by number; empty values skipped,
+// bare device names looked up under the dev root.
+std::vector<ComBinding> comBindingsFromEnvironment(const DeviceRoots& roots = DeviceRoots());
+
+// The path a device name stands for: "ttyACM0" (no "/") is <dev>/ttyACM0; a path stays.
+std::string devicePathOf(const std::string& name, const DeviceRoots& roots);
 
 // The devices present under the roots, plus bound devices that are not listed in sysfs
 // but are terminals that can be a serial line (pseudo-terminal slaves, say), each with its
@@ -92,7 +110,9 @@ struct FailedOpen {
 };
 
 // The advice line logged after a failed open: the reason and the mend. For a device that
-// is missing it names the devices present (USB boards first) as names to try.
+// is missing it names the devices present (USB boards first) as names to try; for one the
+// user may not open, the device's own group to join (or that only root may open it); where
+// ModemManager or brltty runs, that it may hold new USB serial devices.
 std::string openFailureHint(const FailedOpen& failed, const DeviceRoots& roots,
                             const std::vector<ComBinding>& bindings);
 

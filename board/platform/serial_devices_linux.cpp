@@ -5,6 +5,8 @@
 #include "board/platform/serial_devices.h"
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -17,6 +19,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "support/paths.h"
 
 extern char** environ;
 
@@ -50,6 +54,7 @@ constexpr const char* kBoundDescription = "Serial device";
 constexpr const char* kById = "/serial/by-id";  // below the dev root
 constexpr const char* kUnknownField = "-";       // a listing field with nothing known
 constexpr const char* kProcessStat = "/proc/self/stat";
+constexpr const char* kConsoleActive = "/console/active";  // below the sysfs tty class
 constexpr int kStandardStreams = 3;              // standard input, output and error
 
 // Terminals that are never a serial line, by device number.
@@ -74,10 +79,16 @@ constexpr unsigned int kPtySlaveLastMajor = 143;
 constexpr const char* kHintPrefix = "ofSerial: ";
 constexpr const char* kExampleDevice = "/dev/ttyACM0";
 constexpr size_t kMostSuggestions = 4;  // keeps the advice to one readable line
-constexpr const char* kPermissionMend =
-    "add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again";
+constexpr const char* kUsualSerialGroup = "dialout";  // when the device's own is unknown
+constexpr const char* kOnlyRoot = "only root may open it";
 constexpr const char* kBusyMend = "in use by another program; close serial monitors";
+// Services that open new USB serial devices themselves, by the name in <proc>/<pid>/comm.
+constexpr const char* kSerialGrabbers[] = {"ModemManager", "brltty"};
+constexpr const char* kGrabberNote = "may hold new USB serial devices";
 constexpr const char* kOnlySerial = "only serial devices are opened";
+constexpr const char* kConsoleMend =
+    "carries the kernel console (see /sys/class/tty/console/active); it is never opened as a "
+    "board";
 
 bool startsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -89,6 +100,51 @@ std::string readFirstLine(const std::string& path) {
   if (in) std::getline(in, line);
   while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
   return line;
+}
+
+// Which of the services that grab new USB serial devices run, in table order.
+std::vector<std::string> runningGrabbers(const DeviceRoots& roots) {
+  std::set<std::string> seen;
+  if (DIR* dir = ::opendir(roots.proc.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+      seen.insert(readFirstLine(roots.proc + "/" + entry->d_name + "/comm"));
+    }
+    ::closedir(dir);
+  }
+  std::vector<std::string> running;
+  for (const char* name : kSerialGrabbers)
+    if (seen.count(name) != 0) running.push_back(name);
+  return running;
+}
+
+// "; ModemManager is running and may hold new USB serial devices", or empty.
+std::string grabberNote(const DeviceRoots& roots) {
+  const std::vector<std::string> running = runningGrabbers(roots);
+  if (running.empty()) return std::string();
+  std::string names;
+  for (size_t i = 0; i < running.size(); ++i) names += (i > 0 ? " and " : "") + running[i];
+  return "; " + names + (running.size() > 1 ? " are" : " is") + " running and " + kGrabberNote;
+}
+
+// The mend for a device the user may not open, from its owner, group and mode: join a
+// group that may read and write it, or, when none may, whose it is.
+std::string permissionMend(const std::string& path) {
+  struct stat st {};
+  std::string groupName = kUsualSerialGroup;
+  if (::stat(path.c_str(), &st) == 0) {
+    const bool groupMay = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    const struct group* owningGroup = groupMay && st.st_gid != 0 ? ::getgrgid(st.st_gid) : nullptr;
+    if (owningGroup == nullptr) {
+      const bool ownerMay = (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
+      const passwd* owner = ownerMay && st.st_uid != 0 ? ::getpwuid(st.st_uid) : nullptr;
+      if (owner == nullptr) return kOnlyRoot;
+      return std::string("only its owner ") + printable(owner->pw_name) + " may open it";
+    }
+    groupName = printable(owningGroup->gr_name);
+  }
+  return "add your user to the " + groupName + " group (sudo usermod -aG " + groupName +
+         " $USER) and log in again";
 }
 
 bool exists(const std::string& path) {
@@ -196,20 +252,22 @@ struct Found {
   std::string resolved;  // real path of the device node
 };
 
-// The program's own terminal is left out even when it is a real serial line (started
-// from a serial console): it is never a board.
-std::vector<Found> scanSysfs(const DeviceRoots& roots, const std::vector<DeviceNumber>& own) {
+// The program's own terminal and the kernel console's lines are left out even when they
+// are real serial lines (started from a serial console): they are never boards.
+std::vector<Found> scanSysfs(const DeviceRoots& roots, const std::vector<DeviceNumber>& own,
+                             const KernelConsole& console) {
   std::vector<Found> found;
   DIR* dir = ::opendir(roots.sysClassTty.c_str());
   if (dir == nullptr) return found;
   while (dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;
+    if (name.empty() || name[0] == '.' || console.holds(name)) continue;
     const std::string ttyDir = roots.sysClassTty + "/" + name;
     const std::string node = roots.dev + "/" + name;
     if (!hasHardware(ttyDir) || !exists(node)) continue;
     DeviceNumber number;
-    if (characterDevice(node, number) && std::find(own.begin(), own.end(), number) != own.end())
+    if (characterDevice(node, number) &&
+        (std::find(own.begin(), own.end(), number) != own.end() || console.holds(number)))
       continue;
     Found f;
     f.device.path = node;
@@ -270,7 +328,34 @@ bool devicePathLess(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
-std::vector<ComBinding> comBindingsFromEnvironment() {
+bool KernelConsole::holds(const std::string& ttyName) const {
+  return std::find(names.begin(), names.end(), ttyName) != names.end();
+}
+
+bool KernelConsole::holds(DeviceNumber device) const {
+  return std::find(numbers.begin(), numbers.end(), device) != numbers.end();
+}
+
+KernelConsole kernelConsole(const DeviceRoots& roots) {
+  KernelConsole console;
+  std::istringstream active(readFirstLine(roots.sysClassTty + kConsoleActive));
+  for (std::string name; active >> name;) {
+    if (name.find('/') != std::string::npos || name[0] == '.') continue;
+    console.names.push_back(name);
+    unsigned int major = 0, minor = 0;
+    const std::string dev = readFirstLine(roots.sysClassTty + "/" + name + "/dev");
+    if (std::sscanf(dev.c_str(), "%u:%u", &major, &minor) == 2)
+      console.numbers.push_back({major, minor});
+  }
+  return console;
+}
+
+std::string devicePathOf(const std::string& name, const DeviceRoots& roots) {
+  if (name.empty() || name.find('/') != std::string::npos) return name;
+  return roots.dev + "/" + name;
+}
+
+std::vector<ComBinding> comBindingsFromEnvironment(const DeviceRoots& roots) {
   std::vector<ComBinding> bindings;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -279,7 +364,7 @@ std::vector<ComBinding> comBindingsFromEnvironment() {
     if (eq == std::string::npos || eq + 1 >= entry.size()) continue;
     const int number = parseComNumber(entry.substr(3, eq - 3));
     if (number <= 0) continue;
-    bindings.push_back({number, entry.substr(eq + 1)});
+    bindings.push_back({number, devicePathOf(entry.substr(eq + 1), roots)});
   }
   std::sort(bindings.begin(), bindings.end(),
             [](const ComBinding& x, const ComBinding& y) { return x.number < y.number; });
@@ -289,7 +374,8 @@ std::vector<ComBinding> comBindingsFromEnvironment() {
 std::vector<PresentDevice> scanPresentDevices(const DeviceRoots& roots,
                                               const std::vector<ComBinding>& bindings) {
   const std::vector<DeviceNumber> own = ownTerminals();
-  std::vector<Found> found = scanSysfs(roots, own);
+  const KernelConsole console = kernelConsole(roots);
+  std::vector<Found> found = scanSysfs(roots, own, console);
   std::set<int> taken;
   for (const ComBinding& b : bindings) taken.insert(b.number);
 
@@ -306,7 +392,7 @@ std::vector<PresentDevice> scanPresentDevices(const DeviceRoots& roots,
     }
     DeviceNumber number;
     if (!characterDevice(resolved, number) || !isTerminalNumber(number, roots) ||
-        !notASerialLine(number, own).empty())
+        !notASerialLine(number, own).empty() || console.holds(number))
       continue;
     Found extra;
     extra.device.path = b.path;
@@ -354,27 +440,7 @@ std::string listingLine(const PresentDevice& device) {
          "\t" + field(device.product);
 }
 
-std::string printable(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7f) {
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
-      out += escaped;
-    }
-  }
-  return out;
-}
+std::string printable(const std::string& text) { return ofPrintablePath(text); }
 
 std::vector<DeviceNumber> ownTerminals() {
   std::vector<DeviceNumber> own;
@@ -429,13 +495,16 @@ std::string openFailureHint(const FailedOpen& failed, const DeviceRoots& roots,
       return prefix + missing + (tries.empty() ? "; no serial device is present" : "; try " + tries);
     }
     case OpenFailure::permissionDenied:
-      return prefix + "permission denied for " + path + "; " + kPermissionMend;
+      return prefix + "permission denied for " + path + "; " + permissionMend(failed.path) +
+             grabberNote(roots);
     case OpenFailure::busy:
-      return prefix + path + " is " + kBusyMend;
+      return prefix + path + " is " + kBusyMend + grabberNote(roots);
     case OpenFailure::notATerminal:
       return prefix + path + " is not a terminal; " + kOnlySerial;
     case OpenFailure::notASerialLine:
       return prefix + path + " is " + failed.detail + ", not a serial line; " + kOnlySerial;
+    case OpenFailure::kernelConsole:
+      return prefix + path + " " + kConsoleMend;
     case OpenFailure::otherError:
       return prefix + "cannot open " + path + ": " + failed.detail;
   }

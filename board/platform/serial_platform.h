@@ -21,6 +21,7 @@ enum class OpenFailure {
   busy,              // another program holds it (our lock or its exclusive mode)
   notATerminal,      // a file or device that is no terminal
   notASerialLine,    // a terminal that cannot be a serial line (console, own terminal...)
+  kernelConsole,     // a serial line the kernel console writes to
   otherError,
 };
 

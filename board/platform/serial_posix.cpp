@@ -22,6 +22,7 @@
 
 #include "board/platform/serial_devices.h"
 #include "board/platform/serial_platform.h"
+#include "support/platform/terminal_restore.h"
 
 namespace serial_platform {
 
@@ -79,11 +80,17 @@ Handle failWith(FailedOpen& failed, int error) {
   return kInvalidHandle;
 }
 
-// True (with the reason recorded) when the device is a terminal that is no serial line.
-bool refusedLine(dev_t device, FailedOpen& failed) {
-  failed.detail = notASerialLine({::major(device), ::minor(device)}, ownTerminals());
-  if (failed.detail.empty()) return false;
-  failed.failure = OpenFailure::notASerialLine;
+// True (with the reason recorded) when the device is a terminal that is no serial line, or
+// a line the kernel console writes to.
+bool refusedLine(dev_t device, const DeviceRoots& roots, FailedOpen& failed) {
+  const DeviceNumber number{::major(device), ::minor(device)};
+  failed.detail = notASerialLine(number, ownTerminals());
+  if (!failed.detail.empty()) {
+    failed.failure = OpenFailure::notASerialLine;
+    return true;
+  }
+  if (!kernelConsole(roots).holds(number)) return false;
+  failed.failure = OpenFailure::kernelConsole;
   return true;
 }
 
@@ -96,7 +103,7 @@ class PosixBackend : public Backend {
   std::set<Handle> exclusiveHandles;        // handles whose exclusive mode this port set
 
   // Opens the device when it is a serial line that nobody holds; otherwise records why not.
-  Handle openSerialLine(FailedOpen& failed) {
+  Handle openSerialLine(const DeviceRoots& roots, FailedOpen& failed) {
     const char* path = failed.path.c_str();
     // Checked before opening: a FIFO would block, /dev/tty or the console must not be
     // touched at all.
@@ -106,7 +113,7 @@ class PosixBackend : public Backend {
       failed.failure = OpenFailure::notATerminal;
       return kInvalidHandle;
     }
-    if (refusedLine(before.st_rdev, failed)) return kInvalidHandle;
+    if (refusedLine(before.st_rdev, roots, failed)) return kInvalidHandle;
 
     const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failWith(failed, errno);
@@ -120,7 +127,7 @@ class PosixBackend : public Backend {
       failed.failure = OpenFailure::notATerminal;
       return kInvalidHandle;
     }
-    if (refusedLine(opened.st_rdev, failed)) {
+    if (refusedLine(opened.st_rdev, roots, failed)) {
       ::close(fd);
       return kInvalidHandle;
     }
@@ -133,8 +140,10 @@ class PosixBackend : public Backend {
       failed.failure = OpenFailure::busy;
       return kInvalidHandle;
     }
-    if (::ioctl(fd, TIOCEXCL) == 0) exclusiveHandles.insert(fd);
+    const bool madeExclusive = ::ioctl(fd, TIOCEXCL) == 0;
+    if (madeExclusive) exclusiveHandles.insert(fd);
     savedSettings[fd] = foundSettings;
+    ofPlatformRememberTerminal(fd, madeExclusive);  // for an end from a signal handler
     return fd;
   }
 
@@ -143,16 +152,16 @@ class PosixBackend : public Backend {
     friendlyNames.clear();
     const DeviceRoots roots;
     if (::access(roots.sysClassTty.c_str(), R_OK) != 0) return false;
-    for (const PresentDevice& d : scanPresentDevices(roots, comBindingsFromEnvironment()))
+    for (const PresentDevice& d : scanPresentDevices(roots, comBindingsFromEnvironment(roots)))
       friendlyNames.push_back(friendlyName(d));
     return true;
   }
 
   OpenResult open(const std::string& name) override {
     const DeviceRoots roots;
-    const std::vector<ComBinding> bindings = comBindingsFromEnvironment();
+    const std::vector<ComBinding> bindings = comBindingsFromEnvironment(roots);
     FailedOpen failed;
-    failed.path = name;
+    failed.path = devicePathOf(name, roots);
     const bool comName = parseComName(name, failed.comNumber);
     if (comName) {
       const ComResolution found = resolveComName(failed.comNumber, roots, bindings);
@@ -164,7 +173,7 @@ class PosixBackend : public Backend {
     if (comName && failed.path.empty())
       failed.failure = OpenFailure::unbound;
     else
-      result.handle = openSerialLine(failed);
+      result.handle = openSerialLine(roots, failed);
     if (result.handle == kInvalidHandle) {
       result.failure = failed.failure;
       result.hint = openFailureHint(failed, roots, bindings);
@@ -261,6 +270,7 @@ class PosixBackend : public Backend {
     }
     // TIOCNXCL clears the mode for every holder: only when this port set it.
     if (exclusiveHandles.erase(handle) != 0) ::ioctl(handle, TIOCNXCL);
+    ofPlatformForgetTerminal(handle);
     ::flock(handle, LOCK_UN);
     ::close(handle);
   }

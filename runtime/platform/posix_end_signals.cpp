@@ -1,10 +1,14 @@
 // End signals on POSIX: sigaction handlers and a self-pipe.
 //
 // Everything the handler touches is a sig_atomic_t or a system call that is safe in a
-// handler (write, _exit); errno is kept for the code it interrupted. Handlers restart
+// handler (write, tcsetattr, ioctl, _exit); errno is kept for the code it interrupted. A
+// process that ends from the handler first puts back the line settings of the terminals it
+// changed (its serial ports), which no destructor will do then. Handlers restart
 // interrupted system calls, so the rest of the program sees no EINTR of ours; the wait of the
 // loop notices the signal through the pipe.
 #include "runtime/platform/end_signals.h"
+
+#include "support/platform/terminal_restore.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,7 +31,10 @@ EndSignalState endSignals;
 
 void onEndSignal(int number) {
   // A second request, or one while the exit sequence runs: the user is not kept waiting.
-  if (endSignals.caught != 0 || endSignals.endAtOnce != 0) _exit(kEndSignalStatusBase + number);
+  if (endSignals.caught != 0 || endSignals.endAtOnce != 0) {
+    ofPlatformRestoreTerminals();
+    _exit(kEndSignalStatusBase + number);
+  }
   endSignals.caught = number;
   const int savedErrno = errno;
   const char wake = 1;

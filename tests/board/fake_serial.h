@@ -27,6 +27,7 @@ class FakeSerial : public serial_platform::Backend {
   bool queuedFails = false;
   bool gone = false;     // the device went away: reads and writes say so, and so does polling
   long writeRoom = -1;   // bytes the device still takes before it is full; -1: no limit
+  std::string path = "/dev/fake0";  // the device behind the handle, as the system names it
 
   // What happened.
   std::vector<std::string> opened;              // names passed to open
@@ -88,7 +89,7 @@ class FakeSerial : public serial_platform::Backend {
   bool waitWritable(serial_platform::Handle, int) override { return writeRoom != 0; }
   int outputPending(serial_platform::Handle) override { return 0; }
   bool deviceGone(serial_platform::Handle) override { return gone; }
-  std::string devicePath(serial_platform::Handle) override { return "/dev/fake0"; }
+  std::string devicePath(serial_platform::Handle) override { return path; }
   int queued(serial_platform::Handle) override { return queuedFails ? -1 : static_cast<int>(input.size()); }
   bool purge(serial_platform::Handle, bool in, bool out) override {
     purges.emplace_back(in, out);

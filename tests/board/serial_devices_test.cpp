@@ -4,7 +4,9 @@
 #include "board/platform/serial_devices.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -27,6 +29,8 @@ class FakeSysfs : public testing::Test {
     root = name;
     roots.sysClassTty = root + "/sys/class/tty";
     roots.dev = root + "/dev";
+    roots.proc = root + "/proc";
+    makeDirs(roots.proc);
     makeDirs(roots.sysClassTty);
     makeDirs(roots.dev);
     const std::string usb = root + "/sys/devices/usb1";
@@ -133,6 +137,49 @@ TEST_F(FakeSysfs, ListingLinesCarryUsbIdsAndStableNames) {
                        "COM5\t" + d + "/ttyUSB0\t" + d + "/serial/by-id/usb-FTDI_FT232R_A10K-if00-port0"
                            "\t0403:6001\tFTDI\tFT232R USB UART",
                    }));
+}
+
+// The lines the kernel console writes to are never offered: not listed, given no COM
+// number, not suggested, and not listed when bound in the environment either.
+TEST_F(FakeSysfs, TheKernelConsolesLinesAreNeitherListedNorSuggested) {
+  makeDirs(roots.sysClassTty + "/console");
+  writeFile(roots.sysClassTty + "/console/active", "tty0 ttyS0");
+  writeFile(roots.sysClassTty + "/ttyS0/dev", "4:64");
+  const KernelConsole console = kernelConsole(roots);
+  EXPECT_TRUE(console.holds("ttyS0"));
+  EXPECT_TRUE(console.holds(DeviceNumber{4, 64}));
+  EXPECT_FALSE(console.holds(DeviceNumber{4, 65}));
+  EXPECT_FALSE(console.holds("ttyS1"));
+
+  const std::string d = roots.dev;
+  EXPECT_EQ(friendlyNames({}), (std::vector<std::string>{
+                                   "Arduino Uno on " + d + "/ttyACM0 (COM1)",
+                                   "Acme Boards on " + d + "/ttyACM2 (COM2)",
+                                   "Nano Every on " + d + "/ttyACM10 (COM3)",
+                                   "FT232R USB UART on " + d + "/ttyUSB0 (COM4)",
+                               }));
+  EXPECT_EQ(openFailureHint({OpenFailure::notFound, "/dev/ttyACM7", 0, false, ""}, roots, {}),
+            "ofSerial: /dev/ttyACM7 does not exist; try " + d + "/ttyACM0 (Arduino Uno), " + d +
+                "/ttyACM2 (Acme Boards), " + d + "/ttyACM10 (Nano Every) or " + d +
+                "/ttyUSB0 (FT232R USB UART)");
+  EXPECT_EQ(openFailureHint({OpenFailure::kernelConsole, "/dev/ttyS0", 19, true, ""}, roots, {}),
+            "ofSerial: /dev/ttyS0 carries the kernel console (see /sys/class/tty/console/active); "
+            "it is never opened as a board");
+
+  // A console line found by its number: a bound terminal the console writes to.
+  char name[PATH_MAX] = {0};
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  struct stat st {};
+  ASSERT_EQ(fstat(slave, &st), 0);
+  EXPECT_EQ(scanPresentDevices(roots, {{19, name}}).size(), 5u);
+  writeFile(roots.sysClassTty + "/console/active", "ttyS0 ttyS7");
+  makeDirs(roots.sysClassTty + "/ttyS7");
+  writeFile(roots.sysClassTty + "/ttyS7/dev",
+            std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)));
+  EXPECT_EQ(scanPresentDevices(roots, {{19, name}}).size(), 4u);
+  close(master);
+  close(slave);
 }
 
 // A pseudo-terminal pair whose slave stands in for a board.
@@ -291,6 +338,63 @@ TEST_F(FakeSysfs, FailedOpensSayWhyAndHowToMendIt) {
   EXPECT_EQ(openFailureHint({OpenFailure::notFound, "/dev/ttyACM7", 19, true, ""}, empty, {}),
             "ofSerial: COM19 is bound to /dev/ttyACM7, which does not exist; no serial device "
             "is present");
+}
+
+// Permission advice follows the device's own owner, group and mode; services that grab new
+// USB serial devices are named where they run.
+TEST_F(FakeSysfs, PermissionAdviceNamesTheDevicesGroupAndTheServicesThatGrabDevices) {
+  const group* tty = getgrnam("tty");
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || tty == nullptr || nobody == nullptr)
+    GTEST_SKIP() << "needs root, the tty group and the nobody user";
+  const std::string node = root + "/ttyACM4";
+  touch(node);
+  const struct {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    std::string mend;
+  } cases[] = {
+      {0660, 0, tty->gr_gid, "add your user to the tty group (sudo usermod -aG tty $USER) and log in again"},
+      {0620, 0, tty->gr_gid, "only root may open it"},
+      {0660, 0, 0, "only root may open it"},
+      {0600, 0, tty->gr_gid, "only root may open it"},
+      {0600, nobody->pw_uid, 0, "only its owner nobody may open it"},
+      {0000, nobody->pw_uid, 0, "only root may open it"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(chown(node.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(node.c_str(), c.mode), 0);
+    EXPECT_EQ(openFailureHint({OpenFailure::permissionDenied, node, 19, true, ""}, roots, {}),
+              "ofSerial: permission denied for " + node + "; " + c.mend)
+        << std::oct << c.mode;
+  }
+
+  makeDirs(roots.proc + "/812");
+  writeFile(roots.proc + "/812/comm", "ModemManager");
+  makeDirs(roots.proc + "/90");
+  writeFile(roots.proc + "/90/comm", "bash");
+  EXPECT_EQ(openFailureHint({OpenFailure::busy, "/dev/ttyACM0", 19, true, ""}, roots, {}),
+            "ofSerial: /dev/ttyACM0 is in use by another program; close serial monitors; "
+            "ModemManager is running and may hold new USB serial devices");
+  makeDirs(roots.proc + "/1044");
+  writeFile(roots.proc + "/1044/comm", "brltty");
+  EXPECT_EQ(openFailureHint({OpenFailure::permissionDenied, node, 19, true, ""}, roots, {}),
+            "ofSerial: permission denied for " + node + "; only root may open it; ModemManager "
+            "and brltty are running and may hold new USB serial devices");
+}
+
+// A bare device name stands for the device of that name in the dev root.
+TEST_F(FakeSysfs, BareDeviceNamesAreLookedUpInTheDevRoot) {
+  EXPECT_EQ(devicePathOf("ttyACM0", roots), roots.dev + "/ttyACM0");
+  for (const char* path : {"/dev/ttyACM0", "./ttyACM0", "serial/by-id/x", ""})
+    EXPECT_EQ(devicePathOf(path, roots), path);
+  setenv("COM6", "ttyACM2", 1);
+  const std::vector<ComBinding> bindings = comBindingsFromEnvironment(roots);
+  unsetenv("COM6");
+  ASSERT_FALSE(bindings.empty());
+  EXPECT_EQ(bindings.front().path, roots.dev + "/ttyACM2");
+  EXPECT_EQ(resolveComName(6, roots, bindings).path, roots.dev + "/ttyACM2");
 }
 
 // The short name is cut from the first "COM" up to the next ")": a description that

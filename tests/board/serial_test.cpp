@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/platform/serial_devices.h"
 #include "support/log.h"
 #include "tests/board/fake_serial.h"
 
@@ -234,6 +236,50 @@ TEST(SerialQueue, BytesTheDeviceCannotTakeAreHeldUpToTheBound) {
   EXPECT_EQ(fake.closes, 1);
 }
 
+// A message is held whole or not at all: a full queue refuses it with one line and keeps
+// what it holds; a device that takes part of it leaves the rest held, behind nothing else.
+TEST(SerialQueue, AMessageIsHeldWholeOrNotAtAll) {
+  FakeSerial fake;
+  ofSerial port;
+  ASSERT_TRUE(port.openPort("/dev/fake", 57600));
+  const unsigned char message[3] = {0x91, 0x02, 0x00};
+
+  fake.writeRoom = 1;
+  EXPECT_TRUE(port.sendMessage(message, 3));
+  EXPECT_EQ(fake.written(), (std::vector<unsigned char>{0x91}));
+  EXPECT_EQ(port.pendingOutput(), 2);
+
+  fake.writeRoom = 0;
+  std::vector<unsigned char> filler(ofSerial::kOutgoingQueueSize - 4, 0x55);
+  ASSERT_EQ(port.sendBytes(filler.data(), static_cast<int>(filler.size())),
+            static_cast<int>(filler.size()));
+  EXPECT_TRUE(port.canTakeWhole(2));
+  EXPECT_FALSE(port.canTakeWhole(3));
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.sendMessage(message, 3)); }),
+            "OF_ERROR: ofSerial: Can't write to com port\n");
+  EXPECT_EQ(port.pendingOutput(), static_cast<int>(ofSerial::kOutgoingQueueSize) - 2);
+  EXPECT_TRUE(port.sendMessage(message + 1, 2));
+  EXPECT_FALSE(port.canTakeWhole(1));
+
+  // Once the device reads again everything arrives in order, one byte per write.
+  fake.writes.clear();
+  fake.writeRoom = -1;
+  EXPECT_TRUE(port.canTakeWhole(3));
+  ASSERT_TRUE(port.sendMessage(message, 3));
+  const std::vector<unsigned char> all = fake.written();
+  ASSERT_EQ(all.size(), 2 + filler.size() + 2 + 3);
+  EXPECT_EQ(std::vector<unsigned char>(all.end() - 5, all.end()),
+            (std::vector<unsigned char>{0x02, 0x00, 0x91, 0x02, 0x00}));
+  EXPECT_EQ(fake.writes.back().size(), 1u);
+
+  // A message longer than the queue goes whole while nothing is held.
+  fake.writeRoom = 10;
+  std::vector<unsigned char> longer(ofSerial::kOutgoingQueueSize + 10, 0x7F);
+  EXPECT_TRUE(port.sendMessage(longer.data(), static_cast<int>(longer.size())));
+  EXPECT_EQ(port.pendingOutput(), static_cast<int>(ofSerial::kOutgoingQueueSize));
+  EXPECT_FALSE(port.canTakeWhole(1));
+}
+
 TEST(SerialReopen, AFailedReopenIsLoggedOncePerLoss) {
   FakeSerial fake;
   ofSerial port;
@@ -253,6 +299,14 @@ TEST(SerialReopen, AFailedReopenIsLoggedOncePerLoss) {
   fake.gone = false;
   EXPECT_TRUE(port.reopenPort("COM19", 57600));
   EXPECT_FALSE(port.deviceLost());
+  // The device's name as the system gives it cannot forge a line.
+  fake.path = "/dev/fake\nOF_ERROR: forged";
+  ASSERT_TRUE(port.reopenPort("COM19", 57600));
+  fake.gone = true;
+  EXPECT_EQ(captured([&] { port.service(); }),
+            "OF_ERROR: ofSerial: /dev/fake\\nOF_ERROR: forged disconnected\n");
+  fake.gone = false;
+  ASSERT_TRUE(port.reopenPort("COM19", 57600));
   // Plain opens always report their failure.
   port.closePort();
   fake.openFails = true;
@@ -266,6 +320,50 @@ TEST(SerialReopen, AFailedReopenIsLoggedOncePerLoss) {
   captured([&] { port.service(); });
   EXPECT_EQ(captured([&] { port.reopenPort("COM19", 57600); }),
             "OF_ERROR: ofSerial: unable to open port\nOF_WARNING: ofSerial: bind it\n");
+}
+
+struct SteppedClock {
+  static uint32_t now;
+  static uint32_t read() { return now; }
+};
+uint32_t SteppedClock::now = 0;
+
+// A port that keeps going away: the first few losses of a window are shown, the rest of
+// the window's are summarised once it has passed, and a port that goes on flapping gets
+// one summary per window; after a quiet window a loss is shown again.
+TEST(SerialUnplugged, AFlappingPortIsSummarised) {
+  FakeSerial fake;
+  SteppedClock::now = 5000;
+  ofSerialSetClock(SteppedClock::read);
+  std::string out;
+  {
+    ofSerial port;
+    auto flap = [&](int times, uint32_t stepMs) {
+      for (int i = 0; i < times; ++i) {
+        fake.gone = false;
+        port.reopenPort("COM19", 57600);
+        fake.gone = true;
+        port.service();
+        SteppedClock::now += stepMs;
+      }
+    };
+    const std::string line = "OF_ERROR: ofSerial: /dev/fake0 disconnected\n";
+    EXPECT_EQ(captured([&] { flap(40, 100); }), line + line + line);  // 4 s at 10 a second
+    EXPECT_EQ(captured([&] { flap(60, 100); }), "");  // up to 14.9 s
+    EXPECT_EQ(captured([&] { port.service(); }),
+              "OF_ERROR: ofSerial: /dev/fake0 disconnected 97 more times in the last 10 s\n");
+    EXPECT_EQ(captured([&] { flap(5, 100); }), "");  // still flapping: summarised
+    SteppedClock::now = 25000;
+    EXPECT_EQ(captured([&] { port.service(); }),
+              "OF_ERROR: ofSerial: /dev/fake0 disconnected 5 more times in the last 10 s\n");
+    SteppedClock::now += 20000;
+    EXPECT_EQ(captured([&] { port.service(); }), "");
+    EXPECT_EQ(captured([&] { flap(4, 100); }), line + line + line);
+    testing::internal::CaptureStdout();
+  }  // what is left unshown is summarised when the port goes
+  out = testing::internal::GetCapturedStdout();
+  ofSerialSetClock(nullptr);
+  EXPECT_EQ(out, "OF_ERROR: ofSerial: /dev/fake0 disconnected 1 more time in the last 1 s\n");
 }
 
 // --- POSIX backend on pseudo-terminals ---
@@ -529,11 +627,11 @@ void openWithoutPermission(const std::string& path) {
   std::exit(port.openPort(path, 57600) ? 1 : 0);
 }
 
-TEST_F(PtySerial, PermissionDeniedSaysHowToJoinTheGroup) {
+// A pseudo-terminal's slave is root's, with only write access for its group (tty).
+TEST_F(PtySerial, PermissionDeniedSaysWhoMayOpenIt) {
   EXPECT_EXIT(openWithoutPermission(path), testing::ExitedWithCode(0),
               "^" + literally(std::string(kUnableToOpen) + "OF_WARNING: ofSerial: permission denied for " +
-                              path + "; add your user to the dialout group (sudo usermod -aG "
-                              "dialout $USER) and log in again\n") + "$");
+                              path + "; only root may open it\n") + "$");
 }
 
 // Makes the terminal the process's controlling terminal, then tries it as a board.
@@ -633,6 +731,37 @@ TEST(SerialComNames, UnboundAndMissingDevicesSayWhatToTry) {
     EXPECT_EQ(out.find('\n'), std::string(kUnableToOpen).size() - 1) << out;
     EXPECT_EQ(out.find('\n', std::string(kUnableToOpen).size()), out.size() - 1) << "one line: " << out;
   }
+}
+
+// Where the kernel console writes to a serial line with a device node (ttyS0 on many
+// servers and virtual machines), that line is refused before it is opened.
+TEST(SerialComNames, TheKernelConsolesLineIsRefused) {
+  const serial_platform::KernelConsole console = serial_platform::kernelConsole({});
+  std::string line;
+  for (const std::string& name : console.names) {
+    struct stat st {};
+    const std::string path = "/dev/" + name;
+    if (stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+        console.holds(serial_platform::DeviceNumber{major(st.st_rdev), minor(st.st_rdev)}))
+      line = path;
+  }
+  if (line.empty()) GTEST_SKIP() << "the kernel console writes to no serial line here";
+  ofSerial port;
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort(line, 57600)); }),
+            kUnableToOpen + ("OF_WARNING: ofSerial: " + line +
+                             " carries the kernel console (see /sys/class/tty/console/active); "
+                             "it is never opened as a board\n"));
+}
+
+// A bare device name is looked up in /dev.
+TEST(SerialComNames, BareNamesAreDevicesInDev) {
+  ofSerial port;
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(port.openPort("ptmx", 57600)); }),
+            std::string(kUnableToOpen) + "OF_WARNING: ofSerial: /dev/ptmx is the pseudo-terminal "
+                                         "multiplexer, not a serial line; only serial devices are opened\n");
+  const std::string out = captured([&] { EXPECT_FALSE(port.openPort("ttyNoSuchBoard7", 57600)); });
+  EXPECT_EQ(out.rfind(std::string(kUnableToOpen) + "OF_WARNING: ofSerial: /dev/ttyNoSuchBoard7 does not exist", 0), 0u)
+      << out;
 }
 
 ofSerial* portClosedAtExit = nullptr;

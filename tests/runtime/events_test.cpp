@@ -131,7 +131,7 @@ TEST(CoreEvents, CoreEventSetStartsEnabledAndEmpty) {
               e.beforeExit.isEnabled() && e.resized.isEnabled() && e.keyDown.isEnabled() &&
               e.keyUp.isEnabled() && e.pointerMoved.isEnabled() &&
               e.pointerDragged.isEnabled() && e.pointerPressed.isEnabled() &&
-              e.pointerReleased.isEnabled() && e.audioIn.isEnabled() && e.audioOut.isEnabled());
+              e.pointerReleased.isEnabled() && e.audioIn.isEnabled() && e.audioOut.isEnabled() && e.wheelTurned.isEnabled());
   EXPECT_TRUE(e.update.empty());
   EXPECT_TRUE(e.pointerPressed.empty());
 }

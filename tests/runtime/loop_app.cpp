@@ -29,6 +29,8 @@
 //               have arrived into Xlib's queue.
 //   cadence     target 20; reports each update and render with its time; counts input
 //               without reporting it.
+//   keepescape  as input, with Escape kept from ending the program; the key "q" ends it
+//               through ofExitApp(3), and beforeExit's own ofExitApp(5) is ignored.
 // Lines: "hook <name> <values>", "event <name> <values>", "ready" once the first frame has
 // been drawn, "deleted context=<0|1>" from the application's destructor; with times,
 // "update at <us>", "render at <us>" and "pressed at <us>" in microseconds of the system's
@@ -189,13 +191,17 @@ class RecordingApp : public ofBaseApp {
 
   void beforeExit() override {
     line("hook beforeExit");
+    if (scenario.name == "keepescape") ofExitApp(5);  // already ending: returns
     if (scenario.slowExit) {
       std::string go;
       std::getline(std::cin, go);
     }
   }
   void resized(int w, int h) override { line("hook resized %d %d", w, h); }
-  void keyDown(int key) override { line("hook keyDown %d", key); }
+  void keyDown(int key) override {
+    line("hook keyDown %d", key);
+    if (scenario.name == "keepescape" && key == 'q') ofExitApp(3);
+  }
   void keyUp(int key) override { line("hook keyUp %d", key); }
   void pointerMoved(int x, int y) override {
     if (!scenario.quietInput) line("hook pointerMoved %d %d", x, y);
@@ -213,6 +219,11 @@ class RecordingApp : public ofBaseApp {
   }
   void pointerUp() override {
     if (!scenario.quietInput) line("hook pointerUp");
+  }
+  void wheelTurned(int x, int y, int direction, int wheel) override {
+    if (!scenario.quietInput)
+      line("hook wheelTurned %d %d %d %d pointer %d %d", x, y, direction, wheel, pointerX,
+           pointerY);
   }
 
  private:
@@ -245,6 +256,9 @@ struct EventReporter {
   void released(const void*, ofMouseEventArgs& a) {
     line("event pointerReleased %d %d %d", a.x, a.y, a.button);
   }
+  void wheel(const void*, ofWheelEventArgs& a) {
+    line("event wheelTurned %d %d %d %d", a.x, a.y, a.direction, a.wheel);
+  }
 };
 EventReporter reporter;
 
@@ -261,6 +275,7 @@ void listenToEverything() {
   e.pointerDragged += ofListener(&reporter, &EventReporter::dragged);
   e.pointerPressed += ofListener(&reporter, &EventReporter::pressed);
   e.pointerReleased += ofListener(&reporter, &EventReporter::released);
+  e.wheelTurned += ofListener(&reporter, &EventReporter::wheel);
 }
 
 }  // namespace
@@ -303,8 +318,9 @@ int main(int argc, char** argv) {
   testsupport::pinGlDriver();
   if (scenario.name != "gamemode") ofSetTitle(argv[2]);
   if (scenario.name == "input" || scenario.name == "hold" || scenario.name == "verbose" ||
-      scenario.name == "modes")
+      scenario.name == "modes" || scenario.name == "keepescape")
     ofSetTargetFrameRate(60);
+  if (scenario.name == "keepescape") ofSetEscapeEndsApp(false);
   if (scenario.targetRate != 0) ofSetTargetFrameRate(scenario.targetRate);
   if (scenario.name == "verbose") ofSetLogThreshold(LOG_LEVEL_VERBOSE);
   listenToEverything();

@@ -136,11 +136,11 @@ struct LoopRun {
     EXPECT_TRUE(child.waitForLine(line, kTimeoutMillis)) << "missing: " << line;
   }
 
-  // Reads everything up to the end of the program and checks it ended with status 0 after
+  // Reads everything up to the end of the program and checks it ended with `status` after
   // running the exit sequence exactly once, with the context still current.
-  void expectOrderlyExit() {
+  void expectOrderlyExit(int status = 0) {
     child.readToEnd(kTimeoutMillis);
-    EXPECT_EQ(child.waitForExit(kTimeoutMillis), 0);
+    EXPECT_EQ(child.waitForExit(kTimeoutMillis), status);
     EXPECT_EQ(child.count("hook beforeExit"), 1);
     EXPECT_EQ(child.count("event beforeExit"), 1);
     EXPECT_EQ(child.count("deleted context=1"), 1);
@@ -398,6 +398,65 @@ TEST(GlutLoop, DragReportsTheLatestButtonAndMovesReportButtonZero) {
   run.x.button(1, false);
   run.x.movePointer(35, 36);
   run.expectLine("event pointerMoved 35 36 0");
+}
+
+// Wheel turns arrive as X buttons 4-7: each turn (press and release) is one wheelTurned,
+// hook first, with the pointer set, and never a press, a release or a change of the button
+// a drag reports.
+TEST(GlutLoop, WheelTurnsArriveAsWheelEventsAndNeverAsButtons) {
+  LoopRun run("input");
+  run.start();
+  run.x.movePointer(40, 50);
+  run.x.button(3, true);  // right held: drags report 2 throughout
+  run.expectLine("event pointerPressed 40 50 2");
+  struct Turn {
+    int xButton;
+    const char* values;  // direction and wheel
+  };
+  const Turn turns[] = {{4, "1 0"}, {5, "-1 0"}, {6, "-1 1"}, {7, "1 1"}};
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.xButton);
+    run.x.click(t.xButton);
+    const std::string event = std::string("event wheelTurned 40 50 ") + t.values;
+    const std::string hook = std::string("hook wheelTurned 40 50 ") + t.values + " pointer 40 50";
+    run.expectLine(event);
+    EXPECT_EQ(run.child.count(event), 1);
+    EXPECT_EQ(run.child.count(hook), 1);
+    EXPECT_LT(run.child.indexOf(hook), run.child.indexOf(event));
+  }
+  run.x.movePointer(45, 55);
+  run.expectLine("event pointerDragged 45 55 2");
+  run.x.button(3, false);
+  run.expectLine("event pointerReleased 45 55 2");
+  // The right button's press and release are the only ones.
+  int presses = 0, releases = 0;
+  for (const std::string& l : run.child.lines()) {
+    presses += l.rfind("hook pointerPressed", 0) == 0 || l.rfind("event pointerPressed", 0) == 0;
+    releases += l.rfind("hook pointerReleased", 0) == 0 || l.rfind("event pointerReleased", 0) == 0;
+  }
+  EXPECT_EQ(presses, 2) << testing::PrintToString(run.child.lines());
+  EXPECT_EQ(releases, 2);
+  EXPECT_EQ(run.child.count("hook pointerUp"), 1);
+}
+
+// With Escape kept from ending it the program goes on; ofExitApp ends it with its status
+// through the same exit sequence, and a second ofExitApp while ending is ignored.
+TEST(GlutLoop, EscapeCanBeKeptAndExitAppEndsTheProgramWithItsStatus) {
+  LoopRun run("keepescape");
+  run.start();
+  run.x.movePointer(10, 10);
+  run.x.tapKey("Escape");
+  run.expectLine("event keyUp 27");  // still running: the release arrives too
+  EXPECT_EQ(run.child.count("hook keyDown 27"), 1);
+  run.x.movePointer(20, 20);
+  run.expectLine("event pointerMoved 20 20 0");
+  EXPECT_EQ(run.child.count("hook beforeExit"), 0);
+
+  run.x.tapKey("q");
+  run.expectOrderlyExit(3);
+  const int key = run.child.indexOf("hook keyDown 113");
+  EXPECT_TRUE(key >= 0 && key < run.child.indexOf("hook beforeExit"));
+  EXPECT_EQ(run.child.count("event keyDown 113"), 0) << "ofExitApp returned";
 }
 
 TEST(GlutLoop, CloseRequestEndsTheProcessInOrder) {

@@ -120,8 +120,9 @@ TEST(InstalledDataRoot, LiesInTheShareFolderBesideTheExecutablesFolder) {
   EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "support_paths_test")) << folder;
 }
 
-// The working directory's data folder first; the installed one only when it is missing.
-TEST_F(DataPathTest, InstalledDataRootIsTheFallbackForAMissingDataFolder) {
+// The working directory's data folder first, file by file; the installed one for what it
+// lacks.
+TEST_F(DataPathTest, InstalledDataRootIsTheFallbackForMissingFiles) {
   const fs::path saved = fs::current_path();
   std::string base = fs::temp_directory_path().string() + "/pathtest-XXXXXX";
   ASSERT_NE(mkdtemp(base.data()), nullptr);
@@ -132,26 +133,37 @@ TEST_F(DataPathTest, InstalledDataRootIsTheFallbackForAMissingDataFolder) {
   fs::create_directories(fs::path(base) / "without");
   const std::string installed = ofInstalledDataRoot((prefix / "bin").string(), "pinpanel");
   ASSERT_EQ(installed, (prefix / "share" / "pinpanel" / "data").string() + "/");
+  std::ofstream(installed + "arduino.png") << "installed";
+  std::ofstream(installed + "franklinGothic.otf") << "installed";
+  std::ofstream((fs::path(base) / "with" / "data" / "arduino.png").string()) << "own";
 
   fs::current_path(fs::path(base) / "with");
-  const bool changedWith = ofFallBackToDataRoot(installed);
-  const std::string pathWith = ofDataPath("arduino.png");
+  const bool missingSet = ofFallBackToDataRoot(installed + "missing/");
+  const std::string pathNoFallback = ofDataPath("franklinGothic.otf");
+  const bool set = ofFallBackToDataRoot(installed);
+  const std::string ownPicture = ofDataPath("arduino.png");
+  const std::string installedFont = ofDataPath("franklinGothic.otf");
+  const std::string nowhere = ofDataPath("other.png");
+  const std::string already = ofDataPath("data/franklinGothic.otf");
   fs::current_path(fs::path(base) / "without");
-  const bool changedMissing = ofFallBackToDataRoot(installed + "missing/");
-  const std::string pathMissing = ofDataPath("arduino.png");
-  const bool changedWithout = ofFallBackToDataRoot(installed);
   const std::string pathWithout = ofDataPath("arduino.png");
   const std::string absoluteWithout = ofDataPath("arduino.png", true);
+  const bool cleared = ofFallBackToDataRoot("");
+  const std::string pathCleared = ofDataPath("arduino.png");
   fs::current_path(saved);
   fs::remove_all(base);
 
-  EXPECT_FALSE(changedWith);
-  EXPECT_EQ(pathWith, "data/arduino.png");
-  EXPECT_FALSE(changedMissing);
-  EXPECT_EQ(pathMissing, "data/arduino.png");
-  EXPECT_TRUE(changedWithout);
+  EXPECT_FALSE(missingSet);
+  EXPECT_EQ(pathNoFallback, "data/franklinGothic.otf");
+  EXPECT_TRUE(set);
+  EXPECT_EQ(ownPicture, "data/arduino.png");
+  EXPECT_EQ(installedFont, installed + "franklinGothic.otf");
+  EXPECT_EQ(nowhere, "data/other.png");
+  EXPECT_EQ(already, "data/franklinGothic.otf");
   EXPECT_EQ(pathWithout, installed + "arduino.png");
   EXPECT_EQ(absoluteWithout, installed + "arduino.png");
+  EXPECT_FALSE(cleared);
+  EXPECT_EQ(pathCleared, "data/arduino.png");
 }
 
 // A stand-in for xdg-open, first on PATH, that records each call as one file holding its

@@ -34,7 +34,12 @@ TEST(CommandLine, OptionsChooseTheActionAndTheBinding) {
       {{"--por", "/dev/ttyACM1"}, Action::run, "/dev/ttyACM1"},  // getopt_long takes prefixes
       {{"--bogus"}, Action::usageError, ""},
       {{"--help", "--bogus"}, Action::usageError, ""},
-      {{"-h"}, Action::usageError, ""},
+      {{"-h"}, Action::help, ""},
+      {{"-V"}, Action::version, ""},
+      {{"-V", "-h"}, Action::help, ""},
+      {{"-Vh"}, Action::help, ""},
+      {{"-x"}, Action::usageError, ""},
+      {{"-p", "/dev/ttyACM0"}, Action::usageError, ""},
       {{"--port"}, Action::usageError, ""},
       {{"--port", ""}, Action::usageError, ""},
       {{"--list=yes"}, Action::usageError, ""},

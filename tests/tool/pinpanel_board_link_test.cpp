@@ -273,6 +273,116 @@ TEST_F(PinPanelBoardLink, ABoardThatNeverReadsHoldsNothingUp) {
   EXPECT_EQ(count(tool.output(), "Can't write to com port"), 0u) << tool.output();
 }
 
+// Whether the bytes are whole Firmata messages as the panel sends them (SET_PIN_MODE,
+// REPORT_DIGITAL, DIGITAL_MESSAGE), each command byte followed by all its data bytes.
+bool wholeMessages(const Bytes& bytes, std::string& why) {
+  for (size_t at = 0; at < bytes.size();) {
+    const uint8_t command = bytes[at];
+    size_t data = 0;
+    if (command == 0xF4) data = 2;
+    else if ((command & 0xF0) == 0x90) data = 2;
+    else if ((command & 0xF0) == 0xD0) data = 1;
+    if (data == 0) {
+      why = "no command at byte " + std::to_string(at);
+      return false;
+    }
+    for (size_t i = 1; i <= data; ++i) {
+      if (at + i >= bytes.size() || bytes[at + i] >= 0x80) {
+        why = "message at byte " + std::to_string(at) + " is cut";
+        return false;
+      }
+    }
+    at += data + 1;
+  }
+  return true;
+}
+
+// A board that stops reading while the squares are clicked far more often than the port's
+// queue holds: every click is reported, no message is cut, and once the board reads again
+// it ends with the levels the squares show.
+TEST_F(PinPanelBoardLink, AStalledBoardEndsWithWhatTheSquaresShow) {
+  SimBoard board;
+  ASSERT_TRUE(board.ok());
+  const size_t filler = board.fillReceiveBuffer();
+  ASSERT_GT(filler, 0u);
+  ToolProcess tool(options(board.devicePath()));
+  XClient x;
+  start(tool, x);
+  std::this_thread::sleep_for(milliseconds(kReadyTimeoutMs - 2500));  // the pin modes are queued
+
+  // 1400 clicks over the twelve squares hold 4200 bytes, more than the queue's 4096.
+  constexpr int kClicks = 1400;
+  int clicks[14] = {};
+  for (int i = 0; i < kClicks; ++i) {
+    const int pin = 2 + i % 12;
+    ++clicks[pin];
+    x.click(squareCentreX(pin), kSquareCentreY);
+    if (i % 100 == 99) tool.drain(20);  // the click reports must not fill the tool's pipe
+  }
+  std::vector<int> high;
+  for (int pin = 2; pin <= 13; ++pin)
+    if (clicks[pin] % 2 == 1) high.push_back(pin);
+  ASSERT_TRUE(waitForScreen(x, [&](const Screenshot& s) { return squaresAre(s, high); }, 5000));
+  tool.drain(200);
+  EXPECT_EQ(count(tool.output(), "[i] X ok! pin: "), size_t(kClicks));
+
+  board.start();
+  const auto deadline = Clock::now() + milliseconds(5000);
+  auto levelsShown = [&] {
+    for (int pin = 2; pin <= 13; ++pin) {
+      const bool shownHigh = std::find(high.begin(), high.end(), pin) != high.end();
+      if (board.pinLevel(pin) != (shownHigh ? 1 : 0)) return false;
+    }
+    return true;
+  };
+  while (!levelsShown() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(20));
+  std::this_thread::sleep_for(milliseconds(300));
+  Bytes got = board.receivedBytes();
+  ASSERT_GE(got.size(), filler);
+  got.erase(got.begin(), got.begin() + static_cast<long>(filler));
+  for (int pin = 2; pin <= 13; ++pin) {
+    const bool shownHigh = std::find(high.begin(), high.end(), pin) != high.end();
+    EXPECT_EQ(board.pinLevel(pin), shownHigh ? 1 : 0) << "pin " << pin;
+    EXPECT_EQ(board.pinMode(pin), 1) << "pin " << pin;
+  }
+  std::string why;
+  EXPECT_TRUE(wholeMessages(got, why)) << why;
+  EXPECT_EQ(count(tool.output(), "Can't write to com port"), 0u);
+  escape(tool, x);
+}
+
+// A port that flaps about ten times a second (its binding moved to a fresh board, then the
+// old one unplugged): the console shows the first three losses, not a line per loss.
+TEST_F(PinPanelBoardLink, AFlappingPortDoesNotFloodTheConsole) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string link = dir.path + "/board";
+  auto current = std::make_unique<SimBoard>();
+  ASSERT_TRUE(current->ok());
+  ASSERT_TRUE(bindTo(link, current->devicePath()));
+  ToolProcess tool(options(link));
+  XClient x;
+  start(tool, x);
+  ASSERT_TRUE(current->waitForDeviceOpened(2000));
+
+  int flaps = 0;
+  const auto began = Clock::now();
+  while (Clock::now() - began < milliseconds(3000)) {
+    auto next = std::make_unique<SimBoard>();
+    ASSERT_TRUE(next->ok());
+    ASSERT_TRUE(bindTo(link, next->devicePath()));
+    current.reset();  // unplugged: the tool opens the binding again at once
+    current = std::move(next);
+    ASSERT_TRUE(current->waitForDeviceOpened(2000)) << "flap " << flaps << "\n" << tool.output();
+    ++flaps;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  tool.drain(200);
+  EXPECT_GE(flaps, 15);
+  EXPECT_EQ(count(tool.output(), " disconnected\n"), 3u) << flaps << " flaps:\n" << tool.output();
+  escape(tool, x);
+}
+
 // Unplugged and plugged in again: COM19 is a symbolic link, moved to a new pseudo-terminal
 // while the tool runs. The tool says once that the board went away, shows it as not ready,
 // tries again quietly about once a second and, once the board is back and ready, configures
@@ -315,28 +425,31 @@ TEST_F(PinPanelBoardLink, ARepluggedBoardIsConfiguredAgain) {
   EXPECT_TRUE(waitForScreen(x, [](const Screenshot& s) {
     return notReadyShown(s) && squaresAre(s, {2, 9});
   }, 2000));
-  // A click while unplugged still toggles its square, and writes nothing.
+  // Clicks while unplugged still toggle their squares, and write nothing.
   x.click(squareCentreX(13), kSquareCentreY);
+  x.click(squareCentreX(2), kSquareCentreY);
   EXPECT_TRUE(
-      waitForScreen(x, [](const Screenshot& s) { return squaresAre(s, {2, 9, 13}); }, 2000));
+      waitForScreen(x, [](const Screenshot& s) { return squaresAre(s, {9, 13}); }, 2000));
   std::this_thread::sleep_for(milliseconds(2500));  // a few failed attempts to reopen
 
-  // Plugged in again, elsewhere.
+  // Plugged in again, elsewhere. Every port's level follows the pin modes, port 0 all low
+  // too: a board that kept its state must not keep pin 2 high.
   second.start();
   ASSERT_TRUE(bindTo(link, second.devicePath()));
   const auto plugged = Clock::now();
   close(heldNumber);
   ASSERT_TRUE(second.waitForDeviceOpened(3000)) << "the tool did not open the moved binding";
   EXPECT_LT(Clock::now() - plugged, milliseconds(2000));
-  const Bytes expected = pinModeSequence() + Bytes{0x90, 0x04, 0x00, 0x91, 0x22, 0x00};
+  const Bytes expected = pinModeSequence() + Bytes{0x90, 0x00, 0x00, 0x91, 0x22, 0x00};
   ASSERT_TRUE(second.waitForBytes(expected.size(), kReadyTimeoutMs)) << hex(second.receivedBytes());
   const auto configured = second.received().front().at;
   EXPECT_GE(configured - plugged, milliseconds(4000 - 100));
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_EQ(second.receivedBytes(), expected) << hex(second.receivedBytes());
   EXPECT_EQ(second.pinLevel(13), 1);
+  EXPECT_EQ(second.pinLevel(2), 0);
   EXPECT_TRUE(waitForScreen(x, [](const Screenshot& s) {
-    return !notReadyShown(s) && squaresAre(s, {2, 9, 13});
+    return !notReadyShown(s) && squaresAre(s, {9, 13});
   }, 2000));
 
   // Clicks reach the new board.

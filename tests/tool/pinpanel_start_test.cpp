@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,20 +98,25 @@ class PinPanelStart : public ::testing::Test {
   }
 };
 
-// --help, --version and option errors end at once, without a window.
+// --help, --version and option errors end at once, without a window. Every error line
+// carries the program's own prefix, however the program was started.
 TEST_F(PinPanelStart, OptionsThatEndWithoutAWindow) {
   const std::string usage = "Usage: pinpanel [--port DEVICE] [--list] [--help] [--version]\n";
   const struct {
     std::vector<std::string> arguments;
     int status;
     std::string output;       // standard output begins with this
-    std::string errorOutput;  // standard error holds this
+    std::string errorOutput;  // standard error begins with this
   } cases[] = {
       {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
       {{"--version"}, 0, "pinpanel " PINPANEL_VERSION "\n", ""},
-      {{"--bogus"}, 2, "", "unrecognized option '--bogus'"},
-      {{"--port"}, 2, "", "requires an argument"},
-      {{"extra"}, 2, "", "pinpanel: unexpected argument 'extra'"},
+      {{"-V"}, 0, "pinpanel " PINPANEL_VERSION "\n", ""},
+      {{"--bogus"}, 2, "", "pinpanel: unrecognized option '--bogus'\n"},
+      {{"-x"}, 2, "", "pinpanel: invalid option -- 'x'\n"},
+      {{"--port"}, 2, "", "pinpanel: option '--port' requires an argument\n"},
+      {{"--list=yes"}, 2, "", "pinpanel: option '--list' doesn't allow an argument\n"},
+      {{"extra"}, 2, "", "pinpanel: unexpected argument 'extra'\n"},
   };
   for (const auto& c : cases) {
     ToolProcess tool(options(PINPANEL_TOOL_PATH, PINPANEL_DATA_DIR, std::nullopt, c.arguments));
@@ -116,8 +125,8 @@ TEST_F(PinPanelStart, OptionsThatEndWithoutAWindow) {
     const std::string out = tool.output(), err = tool.errorOutput();
     if (c.output.empty()) {
       EXPECT_EQ(out, "") << c.arguments[0];
-      EXPECT_NE(err.find(c.errorOutput), std::string::npos) << err;
-      EXPECT_NE(err.find(usage), std::string::npos) << err;
+      EXPECT_EQ(err, c.errorOutput + usage + err.substr(std::min(err.size(), c.errorOutput.size() + usage.size())))
+          << err;
     } else {
       EXPECT_EQ(out.rfind(c.output, 0), 0u) << out;
       EXPECT_EQ(err, "") << c.arguments[0];
@@ -126,6 +135,20 @@ TEST_F(PinPanelStart, OptionsThatEndWithoutAWindow) {
   ToolProcess help(options(PINPANEL_TOOL_PATH, PINPANEL_DATA_DIR, std::nullopt, {"--help"}));
   ASSERT_EQ(exitStatus(help), 0);
   EXPECT_NE(help.output().find("Example: pinpanel --port /dev/ttyACM0"), std::string::npos);
+  std::istringstream lines(help.output());
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// Output that cannot be written is a failure: status 1 and a line on standard error.
+TEST_F(PinPanelStart, AWriteErrorOnStandardOutputEndsWithStatusOne) {
+  const std::string preload =
+      *PINPANEL_TOOL_PRELOAD ? std::string("LD_PRELOAD='") + PINPANEL_TOOL_PRELOAD + "' " : "";
+  for (const char* option : {"--version", "--help"}) {
+    const std::string command = preload + "'" PINPANEL_TOOL_PATH "' " + option +
+                                " >/dev/full 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option << ": " << status;
+  }
 }
 
 // --list names the device --port binds, over the environment's binding, and opens nothing:
@@ -170,6 +193,62 @@ TEST_F(PinPanelStart, WithoutDataOrBoardTheConsoleSaysWhatIsMissing) {
                      "OF_WARNING: ofSerial: COM19 is bound to /nonexistent/ttyACM9, which does not exist; "),
             std::string::npos)
       << out;
+}
+
+// A data folder in the working folder that lacks the tool's files (any project's folder):
+// each missing file comes from the installed data, so picture and texts are there.
+TEST_F(PinPanelStart, AForeignDataFolderFallsBackFileByFile) {
+  InstalledTool installed(true);
+  std::string foreign = fs::temp_directory_path().string() + "/pinpanel-foreign-XXXXXX";
+  ASSERT_NE(mkdtemp(foreign.data()), nullptr);
+  std::ofstream(foreign + "/unrelated.txt") << "a project's own data\n";
+  {
+    ToolProcess tool(options(installed.executable(), foreign, std::string("/nonexistent/ttyACM9"), {}));
+    ASSERT_TRUE(tool.started());
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(firstFrame(x, true)) << "no picture; output:\n" << tool.output() << tool.errorOutput();
+    usleep(300000);
+    escapeAndExpectCleanExit(x, tool);
+    EXPECT_EQ(tool.output().find("OF_WARNING: pinpanel"), std::string::npos) << tool.output();
+    EXPECT_EQ(tool.output().find("font not allocated"), std::string::npos) << tool.output();
+  }
+  std::error_code ignored;
+  fs::remove_all(foreign, ignored);
+}
+
+// A working folder whose name holds a line break cannot forge console lines: the paths in
+// the warnings are printed with their control characters escaped.
+TEST_F(PinPanelStart, PathsInWarningsCannotForgeLines) {
+  InstalledTool installed(false);
+  const fs::path odd = fs::temp_directory_path() / "pinpanel-odd\nOF_ERROR: forged";
+  fs::create_directories(odd);
+  const char* savedTemp = std::getenv("TMPDIR");
+  const std::string saved = savedTemp ? savedTemp : "";
+  setenv("TMPDIR", odd.c_str(), 1);  // the tool's working folder is made inside it
+  {
+    ToolProcess tool(options(installed.executable(), kNoDataFolder, std::string("/nonexistent/ttyACM9"), {}));
+    if (savedTemp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+    ASSERT_TRUE(tool.started());
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(firstFrame(x, false)) << tool.errorOutput();
+    escapeAndExpectCleanExit(x, tool);
+    const std::string out = tool.output();
+    std::string shown = tool.workDir();
+    shown.replace(shown.find('\n'), 1, "\\n");
+    EXPECT_NE(out.find("OF_WARNING: pinpanel: could not load the board picture " + shown +
+                       "/data/arduino.png\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("OF_WARNING: pinpanel: could not load the font " + shown +
+                       "/data/franklinGothic.otf\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("\nOF_ERROR: forged"), std::string::npos) << out;
+  }
+  std::error_code ignored;
+  fs::remove_all(odd, ignored);
 }
 
 // Installed under a prefix and started elsewhere, the tool finds its data folder; --port

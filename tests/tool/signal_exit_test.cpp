@@ -1,7 +1,11 @@
 // The pin panel tool ended by a signal (Ctrl+C, termination, hang-up of its terminal): it runs
 // the same exit as Escape, so the serial line gets back the settings it had before the tool
-// opened it and is closed, and the tool ends with status 128 + the signal's number.
+// opened it and is closed, and the tool ends with status 128 + the signal's number. A second
+// signal that ends it at once, during the exit sequence, still puts the line settings back.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -68,30 +72,55 @@ std::string describeStatus(int status) {
   return "status " + std::to_string(status);
 }
 
+// Whether the device side is in exclusive mode (read through a descriptor of the test's
+// own: root passes the mode); -1 when it cannot be read.
+int exclusiveMode(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int exclusive = -1;
+  if (ioctl(fd, TIOCGEXCL, &exclusive) != 0) exclusive = -1;
+  close(fd);
+  return exclusive;
+}
+
+// Ends the tool with `count` signals of one kind sent back to back: the second comes
+// before the loop has acted on the first.
+void endBySignals(const EndSignalCase& c, int count) {
+  SimBoard board;
+  ASSERT_TRUE(board.ok());
+  board.start();
+  const std::string before = lineSettings(board.masterFd());
+
+  ToolProcess tool(toolOptions(board));
+  ASSERT_TRUE(tool.started());
+  XClient x;
+  ASSERT_TRUE(x.ok());
+  ASSERT_TRUE(board.waitForDeviceOpened(kStartTimeoutMs)) << tool.errorOutput();
+  ASSERT_TRUE(x.waitForWindow(800, 600, kStartTimeoutMs)) << tool.errorOutput();
+  ASSERT_TRUE(waitForSettingsOtherThan(board.masterFd(), before, kStartTimeoutMs))
+      << "the tool did not set up the line";
+
+  for (int i = 0; i < count; ++i) kill(tool.pid(), c.number);
+  int status = -1;
+  ASSERT_TRUE(tool.waitForExit(kExitTimeoutMs, &status)) << "the tool did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.number)
+      << describeStatus(status) << "\nstderr:\n" << tool.errorOutput();
+  EXPECT_TRUE(board.waitForDeviceClosed(2000)) << "the port was left open";
+  EXPECT_EQ(lineSettings(board.masterFd()), before);
+  EXPECT_EQ(exclusiveMode(board.devicePath()), 0);
+}
+
 TEST(PinPanelToolSignals, EachEndSignalRestoresAndClosesThePortAndEndsWith128PlusIt) {
   for (const EndSignalCase& c : kEndSignals) {
     SCOPED_TRACE(c.name);
-    SimBoard board;
-    ASSERT_TRUE(board.ok());
-    board.start();
-    const std::string before = lineSettings(board.masterFd());
+    endBySignals(c, 1);
+  }
+}
 
-    ToolProcess tool(toolOptions(board));
-    ASSERT_TRUE(tool.started());
-    XClient x;
-    ASSERT_TRUE(x.ok());
-    ASSERT_TRUE(board.waitForDeviceOpened(kStartTimeoutMs)) << tool.errorOutput();
-    ASSERT_TRUE(x.waitForWindow(800, 600, kStartTimeoutMs)) << tool.errorOutput();
-    ASSERT_TRUE(waitForSettingsOtherThan(board.masterFd(), before, kStartTimeoutMs))
-        << "the tool did not set up the line";
-
-    kill(tool.pid(), c.number);
-    int status = -1;
-    ASSERT_TRUE(tool.waitForExit(kExitTimeoutMs, &status)) << "the tool did not end";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.number)
-        << describeStatus(status) << "\nstderr:\n" << tool.errorOutput();
-    EXPECT_TRUE(board.waitForDeviceClosed(2000)) << "the port was left open";
-    EXPECT_EQ(lineSettings(board.masterFd()), before);
+TEST(PinPanelToolSignals, ASecondSignalStillRestoresTheLine) {
+  for (const EndSignalCase& c : kEndSignals) {
+    SCOPED_TRACE(c.name);
+    endBySignals(c, 2);
   }
 }
 

@@ -1,0 +1,263 @@
+// The board examples end to end: each built example in its own process on the test's X
+// server, with a simulated Firmata board on a pseudo-terminal given to it as COM19 in the
+// environment or with --port. The board counts as ready 4 s after connecting, so each test
+// is one whole run: the window shows, nothing goes out before the board is ready, then the
+// set-up bytes, the reaction to input from the board or the user, and a clean Escape.
+#include <X11/keysym.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/common/sim_board.h"
+#include "tests/tool/tool_process.h"
+#include "tests/tool/x_client.h"
+
+namespace {
+
+using testsupport::SimBoard;
+using tooltest::Rgb;
+using tooltest::Screenshot;
+using tooltest::ToolProcess;
+using tooltest::XClient;
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWindowWidth = 640;
+constexpr int kWindowHeight = 480;
+constexpr int kStartTimeoutMs = 20000;  // a sanitizer build under load starts slowly
+constexpr int kReadyTimeoutMs = 10000;  // 4 s after connecting, with room for a slow start
+constexpr int kWireTimeoutMs = 2000;
+constexpr int kFrameTimeoutMs = 3000;
+constexpr int kExitTimeoutMs = 10000;
+constexpr int kColourTolerance = 12;
+
+// Captures the window until `done` holds (or the time is up); returns the last capture.
+Screenshot waitForScreen(XClient& x, const std::function<bool(const Screenshot&)>& done,
+                         int timeoutMs = kFrameTimeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  Screenshot shot;
+  do {
+    shot = x.capture();
+    if (!shot.empty() && shot.width() == kWindowWidth && done(shot)) return shot;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (Clock::now() < deadline);
+  return shot;
+}
+
+bool near(const Rgb& a, const Rgb& b) {
+  return std::abs(a.r - b.r) <= kColourTolerance && std::abs(a.g - b.g) <= kColourTolerance &&
+         std::abs(a.b - b.b) <= kColourTolerance;
+}
+
+std::string describe(const Rgb& c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+std::string hex(const Bytes& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (uint8_t b : bytes) {
+    if (!text.empty()) text += ' ';
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+// Bytes received after the first `from`, waiting until there are `count` of them.
+Bytes receivedAfter(SimBoard& board, size_t from, size_t count, int timeoutMs = kWireTimeoutMs) {
+  board.waitForBytes(from + count, timeoutMs);
+  const Bytes all = board.receivedBytes();
+  return from < all.size() ? Bytes(all.begin() + long(from), all.end()) : Bytes{};
+}
+
+class BoardExample : public ::testing::Test {
+ protected:
+  // The example started with the board as COM19 in its environment, or with --port.
+  enum class PortBy { environment, option };
+
+  void start(const char* executable, PortBy by) {
+    ASSERT_TRUE(board_.ok());
+    board_.start();
+    ToolProcess::Options options{executable, EXAMPLES_DATA_DIR, std::nullopt};
+    if (by == PortBy::environment)
+      options.com19 = board_.devicePath();
+    else
+      options.arguments = {"--port", board_.devicePath()};
+    if (*EXAMPLES_PRELOAD) options.environment.push_back(std::string("LD_PRELOAD=") + EXAMPLES_PRELOAD);
+    process_ = std::make_unique<ToolProcess>(options);
+    ASSERT_TRUE(process_->started());
+    ASSERT_TRUE(x_.ok());
+    ASSERT_TRUE(board_.waitForDeviceOpened(kStartTimeoutMs))
+        << "the example did not open the board; stderr:\n" << process_->errorOutput();
+    ASSERT_TRUE(x_.waitForWindow(kWindowWidth, kWindowHeight, kStartTimeoutMs))
+        << "no window; stderr:\n" << process_->errorOutput();
+  }
+
+  // The first `count` bytes once the board is ready; nothing may go out before.
+  Bytes setUpBytes(size_t count) {
+    EXPECT_EQ(board_.receivedCount(), 0u) << "bytes before the board was ready";
+    board_.waitForBytes(count, kReadyTimeoutMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more follows
+    return board_.receivedBytes();
+  }
+
+  // Escape ends the example with status 0 (under the sanitizers: nothing reported) and
+  // closes the board's device.
+  void expectCleanEscape() {
+    x_.typeKey(XK_Escape);
+    int status = -1;
+    ASSERT_TRUE(process_->waitForExit(kExitTimeoutMs, &status)) << "Escape did not end it";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << "\nstderr:\n" << process_->errorOutput();
+    EXPECT_TRUE(board_.waitForDeviceClosed(kWireTimeoutMs));
+    EXPECT_EQ(process_->output().find("OF_ERROR"), std::string::npos) << process_->output();
+  }
+
+  SimBoard board_;
+  XClient x_;
+  std::unique_ptr<ToolProcess> process_;
+};
+
+// The analog graph: reporting of analog pin 0 is asked for once, and the values the board
+// streams are drawn with the newest at the right edge of the graph, at its height.
+TEST_F(BoardExample, AnalogGraphDrawsTheValuesTheBoardSends) {
+  start(ANALOG_GRAPH_PATH, PortBy::environment);
+  EXPECT_EQ(hex(setUpBytes(2)), "C0 01");  // REPORT_ANALOG, channel 0, on
+
+  const Rgb curve{90, 200, 255};
+  // graphY(v) = 70 + 360 - 360 * v / 1023: the top line at 1023, the bottom one at 0.
+  const auto curveNear = [&](int y) {
+    return [=](const Screenshot& shot) {
+      return shot.countNear(560, y - 4, kWindowWidth, y + 5, curve, kColourTolerance) > 40;
+    };
+  };
+  const auto stream = [&](int value, int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(board_.sendAnalog(0, value));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  stream(1023, 40);
+  Screenshot shot = waitForScreen(x_, curveNear(70));
+  EXPECT_TRUE(curveNear(70)(shot)) << "no curve at the top; at (620, 70): " << describe(shot.at(620, 70));
+  EXPECT_FALSE(curveNear(430)(shot));
+
+  stream(0, 40);
+  shot = waitForScreen(x_, [&](const Screenshot& s) { return curveNear(430)(s) && !curveNear(70)(s); });
+  EXPECT_TRUE(curveNear(430)(shot)) << "no curve at the bottom";
+  // The older values of 1023 are still drawn, to the left of the newer ones.
+  EXPECT_GT(shot.countNear(400, 66, 540, 75, curve, kColourTolerance), 40);
+
+  EXPECT_EQ(board_.receivedCount(), 2u) << "the graph only listens";
+  expectCleanEscape();
+}
+
+// The PWM fader: a level set with the keys before the board is ready goes out with the
+// pin's mode once it is; then keys and clicks each send the new level, an unchanged one
+// nothing, and the lamp shows the level.
+TEST_F(BoardExample, PwmFaderSendsTheLevelFromKeysAndClicks) {
+  start(PWM_FADER_PATH, PortBy::option);
+  x_.typeKey(XK_Up);
+  x_.typeKey(XK_Up);  // 32, held until the board is ready
+  // SET_PIN_MODE 9 PWM, REPORT_DIGITAL port 1 off, then ANALOG_MESSAGE pin 9 = 32.
+  EXPECT_EQ(hex(setUpBytes(8)), "F4 09 03 D1 00 E9 20 00");
+
+  struct Step {
+    std::function<void()> act;
+    const char* bytes;  // what goes out for it
+    int level;
+  };
+  const Step steps[] = {
+      {[&] { x_.typeKey(XK_Right); }, "E9 21 00", 33},
+      {[&] { x_.typeKey(XK_Down); }, "E9 11 00", 17},
+      {[&] { x_.typeKey(XK_End); }, "E9 7F 01", 255},
+      {[&] { x_.typeKey(XK_Up); }, "", 255},               // already at the top
+      {[&] { x_.click(320, 350); }, "E9 00 01", 128},      // the middle of the track
+      {[&] { x_.click(10, 350); }, "E9 00 00", 0},         // left of the track
+      {[&] { x_.typeKey(XK_Home); }, "", 0},
+  };
+  for (const Step& step : steps) {
+    const size_t before = board_.receivedCount();
+    step.act();
+    const std::string expected = step.bytes;
+    const size_t count = expected.empty() ? 1 : (expected.size() + 1) / 3;
+    std::this_thread::sleep_for(std::chrono::milliseconds(expected.empty() ? 300 : 0));
+    EXPECT_EQ(hex(receivedAfter(board_, before, count, expected.empty() ? 0 : kWireTimeoutMs)),
+              expected)
+        << "level " << step.level;
+    EXPECT_EQ(board_.pwmValue(9), step.level);
+  }
+
+  // At level 0 the lamp is at its darkest; at 255 at its brightest.
+  const Rgb dark{40, 30, 0}, bright{255, 191, 0};
+  Screenshot shot = waitForScreen(x_, [&](const Screenshot& s) { return near(s.at(320, 170), dark); });
+  EXPECT_TRUE(near(shot.at(320, 170), dark)) << describe(shot.at(320, 170));
+  x_.typeKey(XK_End);
+  shot = waitForScreen(x_, [&](const Screenshot& s) { return near(s.at(320, 170), bright); });
+  EXPECT_TRUE(near(shot.at(320, 170), bright)) << describe(shot.at(320, 170));
+  // The track is filled all the way.
+  EXPECT_TRUE(near(shot.at(575, 350), Rgb{255, 190, 0})) << describe(shot.at(575, 350));
+  expectCleanEscape();
+}
+
+// The digital input: pin 2 becomes an input (its port reports), pin 13 an output; the LED
+// follows pin 2's reported level and other pins of the port change nothing.
+TEST_F(BoardExample, DigitalInputDrivesTheLedFromTheButton) {
+  start(DIGITAL_INPUT_PATH, PortBy::environment);
+  // SET_PIN_MODE 2 INPUT, REPORT_DIGITAL port 0 on; SET_PIN_MODE 13 OUTPUT, port 1 off.
+  EXPECT_EQ(hex(setUpBytes(10)), "F4 02 00 D0 01 F4 0D 01 D1 00");
+
+  const Rgb lit{40, 190, 90}, unlit{40, 60, 50};
+  struct Step {
+    int port0;          // the port value the board reports
+    const char* bytes;  // what goes out for it (the LED's port)
+    Rgb lamp;
+  };
+  const Step steps[] = {
+      {0x00, "91 00 00", unlit},  // the first report: pin 2 low
+      {0x04, "91 20 00", lit},    // pressed
+      {0x0C, "", lit},            // pin 3 (not an input) changes nothing
+      {0x08, "91 00 00", unlit},  // released
+      {0x04, "91 20 00", lit},
+  };
+  for (const Step& step : steps) {
+    const size_t before = board_.receivedCount();
+    ASSERT_TRUE(board_.sendDigitalPort(0, step.port0));
+    const std::string expected = step.bytes;
+    if (expected.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(hex(receivedAfter(board_, before, 3, expected.empty() ? 0 : kWireTimeoutMs)), expected)
+        << "port value " << step.port0;
+    Screenshot shot = waitForScreen(x_, [&](const Screenshot& s) { return near(s.at(170, 220), step.lamp); });
+    EXPECT_TRUE(near(shot.at(170, 220), step.lamp))
+        << "port value " << step.port0 << ": " << describe(shot.at(170, 220));
+  }
+  EXPECT_EQ(board_.pinLevel(13), 1);
+  expectCleanEscape();
+}
+
+// An argument the examples do not know: the usage on standard error, status 2, no window.
+TEST(BoardExampleCommandLine, UnknownArgumentsGiveTheUsage) {
+  for (const char* executable : {ANALOG_GRAPH_PATH, PWM_FADER_PATH, DIGITAL_INPUT_PATH}) {
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"--bogus"}, {"--port"}, {"--port="}, {"/dev/ttyACM0"}}) {
+      ToolProcess::Options options{executable, EXAMPLES_DATA_DIR, std::nullopt, arguments};
+      ToolProcess process(options);
+      ASSERT_TRUE(process.started());
+      int status = -1;
+      ASSERT_TRUE(process.waitForExit(kExitTimeoutMs, &status)) << executable;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2)
+          << executable << " " << arguments[0] << ": status " << status;
+      EXPECT_NE(process.errorOutput().find("usage: "), std::string::npos) << process.errorOutput();
+    }
+  }
+}
+
+}  // namespace
