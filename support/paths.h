@@ -36,7 +36,7 @@ std::string ofInstalledDataRoot(const std::string& executableFolder, const std::
 // True when `fallback` is a folder and was set; an empty text removes the fallback.
 bool ofFallBackToDataRoot(const std::string& fallback);
 
-// The text with control characters written as escapes (\n, \r, \t, \x1b...), for console
+// The text with control characters written as escapes (`\n`, `\r`, `\t`, `\x1b`...), for console
 // lines: a file or device name from outside cannot break or forge a line. Other bytes
 // (UTF-8 included) stay as they are.
 std::string ofPrintablePath(const std::string& text);
