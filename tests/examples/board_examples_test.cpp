@@ -161,8 +161,8 @@ TEST_F(BoardExample, AnalogGraphDrawsTheValuesTheBoardSends) {
 }
 
 // The PWM fader: a level set with the keys before the board is ready goes out with the
-// pin's mode once it is; then keys and clicks each send the new level, an unchanged one
-// nothing, and the lamp shows the level.
+// pin's mode once it is; then keys, clicks and wheel turns each send the new level, an
+// unchanged one nothing, and the lamp shows the level.
 TEST_F(BoardExample, PwmFaderSendsTheLevelFromKeysAndClicks) {
   start(PWM_FADER_PATH, PortBy::option);
   x_.typeKey(XK_Up);
@@ -183,6 +183,8 @@ TEST_F(BoardExample, PwmFaderSendsTheLevelFromKeysAndClicks) {
       {[&] { x_.click(320, 350); }, "E9 00 01", 128},      // the middle of the track
       {[&] { x_.click(10, 350); }, "E9 00 00", 0},         // left of the track
       {[&] { x_.typeKey(XK_Home); }, "", 0},
+      {[&] { x_.click(320, 240, 4); }, "E9 04 00", 4},     // a wheel notch up (X button 4)
+      {[&] { x_.click(320, 240, 5); }, "E9 00 00", 0},     // and down (X button 5)
   };
   for (const Step& step : steps) {
     const size_t before = board_.receivedCount();
