@@ -330,8 +330,9 @@ TEST_F(BoardExample, DigitalInputSetsUpARepluggedBoardAgain) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << process_->errorOutput();
 }
 
-// An argument the examples do not know: the usage on standard error, status 2, no window.
-TEST(BoardExampleCommandLine, UnknownArgumentsGiveTheUsage) {
+// An argument the examples do not know: the usage on standard error, status 2, no window;
+// --help: the usage on standard output, status 0.
+TEST(BoardExampleCommandLine, TheUsageOnRequestAndForUnknownArguments) {
   for (const char* executable : {ANALOG_GRAPH_PATH, PWM_FADER_PATH, DIGITAL_INPUT_PATH}) {
     for (std::vector<std::string> arguments :
          {std::vector<std::string>{"--bogus"}, {"--port"}, {"--port="}, {"/dev/ttyACM0"}}) {
@@ -344,6 +345,14 @@ TEST(BoardExampleCommandLine, UnknownArgumentsGiveTheUsage) {
           << executable << " " << arguments[0] << ": status " << status;
       EXPECT_NE(process.errorOutput().find("usage: "), std::string::npos) << process.errorOutput();
     }
+    // Asked for, the usage goes to standard output and the status is 0.
+    ToolProcess::Options options{executable, EXAMPLES_DATA_DIR, std::nullopt, {"--help"}};
+    ToolProcess process(options);
+    ASSERT_TRUE(process.started());
+    int status = -1;
+    ASSERT_TRUE(process.waitForExit(kExitTimeoutMs, &status)) << executable;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << executable << ": status " << status;
+    EXPECT_NE(process.output().find("usage: "), std::string::npos) << process.output();
   }
 }
 
