@@ -169,8 +169,9 @@ void ofArduino::endMessage() {
     } else if (port >= 0 && !serialPort.canTakeWhole(length)) {
       portOwed[port] = true;
     } else {
-      const bool sent = serialPort.sendMessage(messageOut.data(), length);
-      if (port >= 0) portOwed[port] = !sent && serialPort.isOpen();
+      // A write that fails for another reason is reported by the port, not retried.
+      serialPort.sendMessage(messageOut.data(), length);
+      if (port >= 0) portOwed[port] = false;
     }
   }
   messageOut.clear();

@@ -3,8 +3,7 @@
 #   development: the CMake package (lib/cmake/pinpanel) and pinpanel.pc
 include(CMakePackageConfigHelpers)
 
-set(PINPANEL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/pinpanel CACHE STRING
-  "Where the licences go, under the prefix")
+set(PINPANEL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/pinpanel)
 
 # The data folder the tool looks for beside its executable (bin/../share/pinpanel/data);
 # the drawing sources stay in the repository.

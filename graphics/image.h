@@ -47,9 +47,11 @@ struct ofPixelStore {
 
 // Starts reading the picture `fileName` (a data path) on a worker thread, so that it decodes
 // while the program does other work, such as opening its window. The next ofImage::load of
-// the same file takes the pixels over when the name still leads to the same, unchanged file;
-// otherwise, and after any failure, the load reads the file itself as always. Nothing is
-// logged. One picture at a time: a second call forgets the first.
+// the same file takes the pixels over when the name still leads to the same, unchanged file
+// (its time stamps clearly older than the read-ahead's start), and fails without reading the
+// file again when that file could not be read; otherwise the load reads the file itself as
+// always. Nothing is logged. One picture at a time: a second call forgets the first. These
+// three may be called from any thread; calls take turns.
 void ofPrefetchImage(const std::string& fileName);
 
 // Waits until the picture being read ahead is read; it stays for the load.

@@ -1,26 +1,24 @@
 // Lifetime of the image library: one initialisation per process, one shutdown at exit.
 //
-// Every start turns off the decoders that cannot be trusted with hostile files: some overrun
-// their buffers on malformed files (found by fuzzing), the others cannot read a picture's
-// size without decoding it, so a few bytes declaring a huge picture would make them
-// allocate gigabytes before anything could refuse it.
+// Every start turns every decoder off except the few that have been fuzzed with hostile
+// files and survived: an allow-list, not a deny-list. Decoders nobody had shown unsafe
+// turned out to loop for ever on a 16-byte header (OpenEXR) or to abort on an assertion
+// (JPEG XR); the others overran buffers or could not read a picture's size without
+// allocating for all of it. A format that is off is neither recognised nor read nor written.
 #include "graphics/image_library.h"
 
 #include <FreeImage.h>
 
-#include "graphics/image.h"
+#include "graphics/image_prefetch.h"
 
 namespace {
 
 // ---- Constants ------------------------------------------------------------------------
 
-constexpr FREE_IMAGE_FORMAT kDisabledDecoders[] = {
-    // Overrun buffers or read through null pointers on malformed files (found by fuzzing),
-    // or (PCX) spend half a minute on the line lengths of a 200-byte file.
-    FIF_XPM, FIF_PSD, FIF_ICO, FIF_TARGA, FIF_HDR, FIF_RAS, FIF_PCX,
-    FIF_PBM, FIF_PBMRAW, FIF_PGM, FIF_PGMRAW, FIF_PPM, FIF_PPMRAW,  // one decoder for all six
-    // No header-only loading, so the size is unknown until the pixels are allocated.
-    FIF_IFF, FIF_MNG, FIF_WBMP, FIF_XBM, FIF_DDS, FIF_SGI, FIF_J2K, FIF_JP2, FIF_PICT,
+// The decoders left on. Each reads a picture's size before its pixels (GIF through our own
+// block walk), and each has survived the image fuzz target (graphics/fuzz/image_fuzz.cpp).
+constexpr FREE_IMAGE_FORMAT kTrustedFormats[] = {
+    FIF_PNG, FIF_JPEG, FIF_BMP, FIF_GIF, FIF_TIFF, FIF_WEBP, FIF_PFM,
 };
 
 // ---- Module state ---------------------------------------------------------------------
@@ -30,6 +28,14 @@ struct ImageLibraryState {
 };
 ImageLibraryState imageLibrary;
 
+// ---- Internal helpers -----------------------------------------------------------------
+
+bool trusted(FREE_IMAGE_FORMAT format) {
+  for (FREE_IMAGE_FORMAT t : kTrustedFormats)
+    if (t == format) return true;
+  return false;
+}
+
 }  // namespace
 
 // ---- Public operations ----------------------------------------------------------------
@@ -37,7 +43,11 @@ ImageLibraryState imageLibrary;
 void ofStartImageLibrary() {
   if (imageLibrary.started) return;
   FreeImage_Initialise(FALSE);
-  for (FREE_IMAGE_FORMAT format : kDisabledDecoders) FreeImage_SetPluginEnabled(format, FALSE);
+  // Plugins found at start-up count too: anything not on the list is off.
+  for (int i = 0; i < FreeImage_GetFIFCount(); ++i) {
+    const auto format = FREE_IMAGE_FORMAT(i);
+    FreeImage_SetPluginEnabled(format, trusted(format) ? TRUE : FALSE);
+  }
   imageLibrary.started = true;
 }
 

@@ -5,10 +5,10 @@
 // high with at least textureMargin empty texels around the bitmap; the drawn quad shows
 // visibleMargin of them, so one texel maps to one pixel.
 //
-// Fonts are opened as regular files only, through one descriptor. A glyph whose bitmap
-// would need a texture beyond kMaxGlyphTexels or the driver's texture limit (corrupt fonts
-// declare such outlines) is refused before it is rendered, like a glyph that fails to load:
-// it is logged and kept as an empty glyph.
+// Fonts are opened as regular files only and read into memory in one go; FreeType parses
+// the face from there. A glyph whose bitmap would need a texture beyond kMaxGlyphTexels or
+// the driver's texture limit (corrupt fonts declare such outlines) is refused before it is
+// rendered, like a glyph that fails to load: it is logged and kept as an empty glyph.
 #include "graphics/truetype_font.h"
 
 #include <epoxy/gl.h>
@@ -20,8 +20,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "support/log.h"
 #include "support/math.h"
@@ -43,6 +46,9 @@ constexpr unsigned char kMonoInk = 255;
 // Largest glyph texture: 1024 x 1024 texels (2 MiB), room for a glyph about 1000 pixels
 // across; 256 such slots stay within what the driver can hold.
 constexpr int64_t kMaxGlyphTexels = int64_t(1) << 20;
+// Largest atlas: 4096 x 4096 texels (32 MiB); a font that needs more (256 slots at some 200
+// points) keeps one texture per glyph.
+constexpr int64_t kMaxAtlasTexels = int64_t(1) << 24;
 
 constexpr const char* kLibraryFailed = " PROBLEM WITH FT lib";
 constexpr const char* kGlyphFailed = "error with FT_Load_Glyph %i";
@@ -88,33 +94,45 @@ bool outlineFits(FT_GlyphSlot slot, int textureLimit) {
   return glyphFits(width, rows, textureLimit);
 }
 
-// FreeType reads the font through an open descriptor, so that the file checked is the one read.
-unsigned long readFontStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                             unsigned long count) {
-  const int fd = int(stream->descriptor.value);
-  if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek: 0 means success
-  unsigned long done = 0;
-  while (done < count) {
-    ssize_t got = ::pread(fd, buffer + done, count - done, off_t(offset + done));
-    if (got <= 0) break;
-    done += (unsigned long)got;
+// The whole font file, read through one regular-file descriptor; false when it cannot be read.
+// FreeType then parses the face from memory instead of asking the file for every table.
+bool readFontFile(const std::string& path, std::unique_ptr<FT_Byte[]>& bytes, size_t& size) {
+  const int fd = ofOpenRegularFile(path);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && info.st_size > 0;
+  if (ok) {
+    // A file too large to hold fails like one that cannot be opened, instead of throwing.
+    size = size_t(info.st_size);
+    bytes.reset(new (std::nothrow) FT_Byte[size]);
+    ok = bytes != nullptr;
   }
-  return done;
+  size_t done = 0;
+  while (ok && done < size) {
+    const ssize_t got = ::read(fd, bytes.get() + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // a file that shrank meanwhile is parsed as far as it goes
+    done += size_t(got);
+  }
+  ::close(fd);
+  size = done;
+  return ok && done > 0;
 }
 
-void closeFontStream(FT_Stream stream) {
-  ::close(int(stream->descriptor.value));
-  stream->descriptor.value = -1;
-}
-
-// Fills a texture-sized buffer of (luminance, alpha) texels from the rendered bitmap. The
-// buffer is kept as 16-bit units so that the empty texels are written in one vectorised fill.
-void fillTexels(const FT_Bitmap& bitmap, int textureWidth, int textureHeight,
-                std::vector<uint16_t>& texels) {
+// A buffer of width x height empty (luminance, alpha) texels. The buffer is kept as 16-bit
+// units so that the empty texels are written in one vectorised fill.
+void clearTexels(int width, int height, std::vector<uint16_t>& texels) {
   const unsigned char emptyTexel[2] = {kTexelLuminance, 0};
   uint16_t empty;
   std::memcpy(&empty, emptyTexel, sizeof empty);
-  texels.assign(size_t(textureWidth) * textureHeight, empty);
+  texels.assign(size_t(width) * height, empty);
+}
+
+// Writes the rendered bitmap's coverage as the alpha of the texels of a buffer `rowTexels`
+// wide, the glyph's cell starting at texel (cellX, cellY): antialiased bitmaps textureMargin
+// texels into the cell, one-bit bitmaps kMonoInset.
+void writeGlyphTexels(const FT_Bitmap& bitmap, std::vector<uint16_t>& texels, size_t rowTexels,
+                      int cellX, int cellY) {
   if (!bitmap.buffer) return;
   unsigned char* bytes = reinterpret_cast<unsigned char*>(texels.data());
   const int width = int(bitmap.width), rows = int(bitmap.rows);
@@ -124,26 +142,143 @@ void fillTexels(const FT_Bitmap& bitmap, int textureWidth, int textureHeight,
     const int margin = ofTrueTypeFont::textureMargin;
     for (int r = 0; r < rows; ++r) {
       const unsigned char* src = bitmap.buffer + r * bitmap.pitch;
-      unsigned char* alpha = bytes + (size_t(r + margin) * textureWidth + margin) * 2 + 1;
+      unsigned char* alpha =
+          bytes + (size_t(cellY + r + margin) * rowTexels + cellX + margin) * 2 + 1;
       for (int c = 0; c < width; ++c) alpha[c * 2] = src[c];
     }
   } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
     for (int r = 0; r < rows; ++r) {
       const unsigned char* src = bitmap.buffer + r * bitmap.pitch;
-      unsigned char* alpha = bytes + (size_t(r + kMonoInset) * textureWidth + kMonoInset) * 2 + 1;
+      unsigned char* alpha =
+          bytes + (size_t(cellY + r + kMonoInset) * rowTexels + cellX + kMonoInset) * 2 + 1;
       for (int c = 0; c < width; ++c)
         alpha[c * 2] = (src[c >> 3] & (0x80 >> (c & 7))) ? kMonoInk : 0;
     }
   }
 }
 
+// Sets the parameters every glyph texture has, on the bound texture.
+void setGlyphTextureParameters(GLfloat filter) {
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+}
+
+// The glyph's cell in the atlas: the texels of its own texture that its quad can sample,
+// the bitmap with textureMargin texels around it.
+int cellWidth(const ofGlyphRecord& g) { return g.bitmapWidth + 2 * ofTrueTypeFont::textureMargin; }
+int cellHeight(const ofGlyphRecord& g) { return g.bitmapRows + 2 * ofTrueTypeFont::textureMargin; }
+
+// One texture per glyph: its cell with the empty texels up to the power-of-two size.
+void uploadGlyphTexture(GLuint name, const FT_Bitmap& bitmap, GLfloat filter,
+                        std::vector<uint16_t>& texels) {
+  const int textureWidth = ofPowerOfTwoAtLeast(int(bitmap.width) + 2 * ofTrueTypeFont::textureMargin);
+  const int textureHeight = ofPowerOfTwoAtLeast(int(bitmap.rows) + 2 * ofTrueTypeFont::textureMargin);
+  clearTexels(textureWidth, textureHeight, texels);
+  writeGlyphTexels(bitmap, texels, size_t(textureWidth), 0, 0);
+  glBindTexture(GL_TEXTURE_2D, name);
+  setGlyphTextureParameters(filter);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, textureWidth, textureHeight, 0,
+               GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels.data());
+}
+
+// A rendered bitmap kept until all glyphs are rendered and the atlas can be laid out.
+struct KeptBitmap {
+  FT_Bitmap bitmap{};  // its buffer points into `bytes`
+  std::vector<unsigned char> bytes;
+
+  explicit KeptBitmap(const FT_Bitmap& from) : bitmap(from) {
+    const size_t size = size_t(std::abs(from.pitch)) * from.rows;
+    if (from.buffer && size > 0) bytes.assign(from.buffer, from.buffer + size);
+    bitmap.buffer = bytes.empty() ? nullptr : bytes.data();
+    bitmap.pitch = std::abs(from.pitch);  // rows are copied top first either way
+  }
+  KeptBitmap(const KeptBitmap&) = delete;
+  KeptBitmap& operator=(const KeptBitmap&) = delete;
+};
+
+// Shelves of glyph cells, tallest first, in a power-of-two texture about as wide as high.
+// Fills cellX/cellY per slot and the size; false when the atlas would be too large.
+bool layOutAtlas(const std::vector<ofGlyphRecord>& glyphs, int textureLimit,
+                 std::vector<int>& cellX, std::vector<int>& cellY, int& width, int& height) {
+  std::vector<int> order(glyphs.size());
+  int64_t area = 0;
+  int widest = 1;
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    order[i] = int(i);
+    area += int64_t(cellWidth(glyphs[i])) * cellHeight(glyphs[i]);
+    widest = std::max(widest, cellWidth(glyphs[i]));
+  }
+  std::stable_sort(order.begin(), order.end(), [&glyphs](int a, int b) {
+    return cellHeight(glyphs[a]) > cellHeight(glyphs[b]);
+  });
+  cellX.assign(glyphs.size(), 0);
+  cellY.assign(glyphs.size(), 0);
+  width = ofPowerOfTwoAtLeast(widest);
+  while (int64_t(width) * width < area) width *= 2;
+  for (;;) {
+    int x = 0, y = 0, shelf = 0;
+    for (int slot : order) {
+      const int w = cellWidth(glyphs[slot]), h = cellHeight(glyphs[slot]);
+      if (x + w > width) x = 0, y += shelf, shelf = 0;
+      cellX[slot] = x, cellY[slot] = y;
+      x += w;
+      shelf = std::max(shelf, h);
+    }
+    height = ofPowerOfTwoAtLeast(y + shelf);
+    if (height <= width) break;
+    width *= 2;  // too tall: wider shelves
+  }
+  if (textureLimit > 0 && (width > textureLimit || height > textureLimit)) return false;
+  return int64_t(width) * height <= kMaxAtlasTexels;
+}
+
+// The atlas texture of all glyphs and each slot's cell in it; 0 when it would be too large.
+GLuint buildAtlas(const std::vector<ofGlyphRecord>& glyphs,
+                  const std::vector<std::unique_ptr<KeptBitmap>>& kept, GLfloat filter,
+                  int textureLimit, std::vector<ofTrueTypeFont::AtlasCell>& cells) {
+  std::vector<int> cellX, cellY;
+  int width = 0, height = 0;
+  if (!layOutAtlas(glyphs, textureLimit, cellX, cellY, width, height)) return 0;
+  std::vector<uint16_t> texels;
+  clearTexels(width, height, texels);
+  // The quad starts visibleMargin texels before the bitmap, as in a glyph's own texture.
+  const int inset = ofTrueTypeFont::textureMargin - ofTrueTypeFont::visibleMargin;
+  const int margins = 2 * ofTrueTypeFont::visibleMargin;
+  cells.assign(glyphs.size(), ofTrueTypeFont::AtlasCell());
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    writeGlyphTexels(kept[i]->bitmap, texels, size_t(width), cellX[i], cellY[i]);
+    ofTrueTypeFont::AtlasCell& cell = cells[i];
+    cell.s0 = float(cellX[i] + inset) / float(width);
+    cell.s1 = float(cellX[i] + inset + glyphs[i].bitmapWidth + margins) / float(width);
+    cell.t0 = float(cellY[i] + inset) / float(height);
+    cell.t1 = float(cellY[i] + inset + glyphs[i].bitmapRows + margins) / float(height);
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  setGlyphTextureParameters(filter);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, width, height, 0, GL_LUMINANCE_ALPHA,
+               GL_UNSIGNED_BYTE, texels.data());
+  return name;
+}
+
 }  // namespace
+
+// The quad of a glyph relative to its pen position.
+ofTrueTypeFont::QuadEdges ofTrueTypeFont::quadOf(const ofGlyphRecord& g) {
+  const float p = float(visibleMargin);
+  return {float(g.bitmapLeft), float(g.bitmapLeft + g.bitmapWidth) + 2 * p, float(-g.bitmapTop),
+          float(g.bitmapRows - g.bitmapTop) + 2 * p};
+}
 
 // ---- Lifetime -------------------------------------------------------------------------
 
 ofTrueTypeFont::~ofTrueTypeFont() {
   if (!loaded_) return;
   for (unsigned int& name : glyphTextures_) glDeleteTextures(1, &name);
+  if (atlasTexture_ != 0) glDeleteTextures(1, &atlasTexture_);
   glyphs_.clear();
   glyphTextures_.clear();
 }
@@ -153,6 +288,9 @@ void ofTrueTypeFont::releaseGlyphs() {
   if (!glyphTextures_.empty())
     glDeleteTextures(GLsizei(glyphTextures_.size()), glyphTextures_.data());
   glyphTextures_.clear();
+  if (atlasTexture_ != 0) glDeleteTextures(1, &atlasTexture_);
+  atlasTexture_ = 0;
+  atlasCells_.clear();
   characterCount_ = 0;
 }
 
@@ -178,24 +316,12 @@ void ofTrueTypeFont::loadFont(std::string fileName, int size, bool antialiased,
     ofLogMessage(LOG_LEVEL_ERROR, "%s", kLibraryFailed);
     return;
   }
-  // Only a regular file is opened; FreeType closes the descriptor with the face.
-  FT_StreamRec stream{};
-  stream.descriptor.value = ofOpenRegularFile(path);
-  struct stat info {};
-  if (stream.descriptor.value < 0 || ::fstat(int(stream.descriptor.value), &info) != 0) {
-    if (stream.descriptor.value >= 0) ::close(int(stream.descriptor.value));
-    FT_Done_FreeType(library);
-    return;
-  }
-  stream.size = (unsigned long)info.st_size;
-  stream.read = readFontStream;
-  stream.close = closeFontStream;
-  FT_Open_Args openArgs{};
-  openArgs.flags = FT_OPEN_STREAM;
-  openArgs.stream = &stream;
+  // Only a regular file is read; its bytes outlive the face opened on them.
+  std::unique_ptr<FT_Byte[]> fileBytes;
+  size_t fileSize = 0;
   FT_Face face = nullptr;
-  if (FT_Open_Face(library, &openArgs, 0, &face) != 0) {
-    // A failed open has already closed the stream.
+  if (!readFontFile(path, fileBytes, fileSize) ||
+      FT_New_Memory_Face(library, fileBytes.get(), FT_Long(fileSize), 0, &face) != 0) {
     FT_Done_FreeType(library);
     return;
   }
@@ -205,7 +331,8 @@ void ofTrueTypeFont::loadFont(std::string fileName, int size, bool antialiased,
   characterCount_ = fullCharacterSet ? kFullSlots : kBasicSlots;
   glyphs_.assign(size_t(characterCount_), ofGlyphRecord());
   glyphTextures_.assign(size_t(characterCount_), 0);
-  glGenTextures(characterCount_, glyphTextures_.data());
+  if (!atlasRequested_) glGenTextures(characterCount_, glyphTextures_.data());
+  std::vector<std::unique_ptr<KeptBitmap>> kept;  // for the atlas
   if (makeContours) glyphContours_.assign(size_t(characterCount_), ofCharacterOutline());
 
   GLint previousTexture = 0;
@@ -250,14 +377,18 @@ void ofTrueTypeFont::loadFont(std::string fileName, int size, bool antialiased,
     g.texOffsetX = float(textureMargin - visibleMargin) / float(textureWidth);
     g.texOffsetY = float(textureMargin - visibleMargin) / float(textureHeight);
 
-    fillTexels(bitmap, textureWidth, textureHeight, texels);
-    glBindTexture(GL_TEXTURE_2D, glyphTextures_[i]);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, textureWidth, textureHeight, 0,
-                 GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, texels.data());
+    if (atlasRequested_) {
+      kept.emplace_back(std::make_unique<KeptBitmap>(bitmap));
+    } else {
+      uploadGlyphTexture(glyphTextures_[i], bitmap, filter, texels);
+    }
+  }
+  if (atlasRequested_) atlasTexture_ = buildAtlas(glyphs_, kept, filter, textureLimit, atlasCells_);
+  if (atlasRequested_ && atlasTexture_ == 0) {
+    // Too large for one texture: one texture per glyph, as without the atlas.
+    glGenTextures(characterCount_, glyphTextures_.data());
+    for (int i = 0; i < characterCount_; ++i)
+      uploadGlyphTexture(glyphTextures_[i], kept[size_t(i)]->bitmap, filter, texels);
   }
   glBindTexture(GL_TEXTURE_2D, GLuint(previousTexture));
 
@@ -274,22 +405,16 @@ void ofTrueTypeFont::drawGlyph(int slot) {
     return;
   }
   if (slot < 0 || slot >= characterCount_) return;
-  if (!glIsTexture(glyphTextures_[slot])) {
+  const GLuint texture = glyphTexture(slot);
+  if (!glIsTexture(texture)) {
     ofLogMessage(LOG_LEVEL_WARNING, kTextureMissing, __LINE__, __FILE__);
     return;
   }
-  const ofGlyphRecord& g = glyphs_[slot];
-  const float p = float(visibleMargin);
-  const float left = float(g.bitmapLeft);
-  const float right = float(g.bitmapLeft + g.bitmapWidth) + 2 * p;
-  const float top = float(-g.bitmapTop);
-  const float bottom = float(g.bitmapRows - g.bitmapTop) + 2 * p;
-  const float s0 = g.texOffsetX, s1 = g.texOffsetX + g.texSpanX;
-  const float t0 = g.texOffsetY, t1 = g.texOffsetY + g.texSpanY;
-
-  const GLfloat vertices[] = {left, top, left, bottom, right, bottom, right, top};
-  const GLfloat texCoords[] = {s0, t0, s0, t1, s1, t1, s1, t0};
-  glBindTexture(GL_TEXTURE_2D, glyphTextures_[slot]);
+  const QuadEdges q = quadOf(glyphs_[slot]);
+  const TexelSpan t = texelSpanOf(slot);
+  const GLfloat vertices[] = {q.left, q.top, q.left, q.bottom, q.right, q.bottom, q.right, q.top};
+  const GLfloat texCoords[] = {t.s0, t.t0, t.s0, t.t1, t.s1, t.t1, t.s1, t.t0};
+  glBindTexture(GL_TEXTURE_2D, texture);
   glNormal3f(0, 0, 1);
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(2, GL_FLOAT, 0, vertices);
@@ -297,6 +422,15 @@ void ofTrueTypeFont::drawGlyph(int slot) {
   glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
   glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+ofTrueTypeFont::TexelSpan ofTrueTypeFont::texelSpanOf(int slot) const {
+  if (atlasTexture_ != 0) {
+    const AtlasCell& c = atlasCells_[size_t(slot)];
+    return {c.s0, c.t0, c.s1, c.t1};
+  }
+  const ofGlyphRecord& g = glyphs_[size_t(slot)];
+  return {g.texOffsetX, g.texOffsetY, g.texOffsetX + g.texSpanX, g.texOffsetY + g.texSpanY};
 }
 
 void ofTrueTypeFont::drawText(std::string text, float x, float y) {
@@ -312,27 +446,79 @@ void ofTrueTypeFont::drawText(std::string text, float x, float y) {
   glTranslatef(x, y, 0);
 
   const float spaceWidth = float(glyphs_[spaceWidthSlot].bitmapWidth);
-  float penX = 0;  // distance from the start of the line
-  for (unsigned char c : text) {
-    if (c == '\n') {
-      glTranslatef(-penX, lineAdvance_, 0);
-      penX = 0;
-    } else if (c == ' ') {
-      glTranslatef(spaceWidth, 0, 0);
-      penX += spaceWidth;
-    } else {
-      int slot = int(c) - kFirstCode;
-      if (slot < 0 || slot >= characterCount_) continue;
-      drawGlyph(slot);
-      const float advance = float(glyphs_[slot].advance);
-      glTranslatef(advance, 0, 0);
-      penX += advance;
+  if (atlasTexture_ != 0) {
+    drawAtlasText(text, spaceWidth);
+  } else {
+    float penX = 0;  // distance from the start of the line
+    for (unsigned char c : text) {
+      if (c == '\n') {
+        glTranslatef(-penX, lineAdvance_, 0);
+        penX = 0;
+      } else if (c == ' ') {
+        glTranslatef(spaceWidth, 0, 0);
+        penX += spaceWidth;
+      } else {
+        int slot = int(c) - kFirstCode;
+        if (slot < 0 || slot >= characterCount_) continue;
+        drawGlyph(slot);
+        const float advance = float(glyphs_[slot].advance);
+        glTranslatef(advance, 0, 0);
+        penX += advance;
+      }
     }
   }
 
   glPopMatrix();
   glDisable(GL_TEXTURE_2D);
   glPopAttrib();
+}
+
+// The same layout as the per-glyph loop, with the pen kept here instead of in the matrix:
+// every glyph's quad goes into one array, drawn with one bind and one call.
+void ofTrueTypeFont::drawAtlasText(const std::string& text, float spaceWidth) {
+  atlasVertices_.clear();
+  atlasTexCoords_.clear();
+  const bool present = glIsTexture(atlasTexture_);
+  float penX = 0, penY = 0;
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      penX = 0;
+      penY += lineAdvance_;
+    } else if (c == ' ') {
+      penX += spaceWidth;
+    } else {
+      int slot = int(c) - kFirstCode;
+      if (slot < 0 || slot >= characterCount_) continue;
+      if (present) {
+        appendAtlasQuad(slot, penX, penY);
+      } else {
+        ofLogMessage(LOG_LEVEL_WARNING, kTextureMissing, __LINE__, __FILE__);
+      }
+      penX += float(glyphs_[slot].advance);
+    }
+  }
+  if (atlasVertices_.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+  glNormal3f(0, 0, 1);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, atlasVertices_.data());
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 0, atlasTexCoords_.data());
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(atlasVertices_.size() / 2));
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void ofTrueTypeFont::appendAtlasQuad(int slot, float penX, float penY) {
+  const QuadEdges q = quadOf(glyphs_[size_t(slot)]);
+  const float l = penX + q.left, r = penX + q.right, t = penY + q.top, b = penY + q.bottom;
+  const TexelSpan s = texelSpanOf(slot);
+  // The triangles of the per-glyph fan: (left top, left bottom, right bottom) and
+  // (left top, right bottom, right top).
+  const float vertices[] = {l, t, l, b, r, b, l, t, r, b, r, t};
+  const float texCoords[] = {s.s0, s.t0, s.s0, s.t1, s.s1, s.t1,
+                             s.s0, s.t0, s.s1, s.t1, s.s1, s.t0};
+  atlasVertices_.insert(atlasVertices_.end(), std::begin(vertices), std::end(vertices));
+  atlasTexCoords_.insert(atlasTexCoords_.end(), std::begin(texCoords), std::end(texCoords));
 }
 
 // ---- Metrics --------------------------------------------------------------------------

@@ -7,6 +7,12 @@
 // code (i + 33) mod 256, so a byte c is looked up in slot c - 33. Space and newline have no
 // slot: a space is as wide as the bitmap of "p", a newline moves one line advance down.
 // Loading and drawing need the OpenGL context the font is used in.
+//
+// Glyph atlas (off by default): with setGlyphAtlas(true) before loadFont, the glyphs are
+// packed into one texture instead of one each, and drawText draws a whole string with one
+// texture bind and one draw call. The pixels drawn are the same; glyphTexture() then names
+// the atlas for every slot. A font whose atlas would exceed the driver's texture limit is
+// loaded with one texture per glyph instead (hasGlyphAtlas() tells which).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +38,11 @@ struct ofGlyphRecord {
 
 class ofTrueTypeFont {
  public:
+  // Where a slot's quad samples the glyph atlas, in texture coordinates.
+  struct AtlasCell {
+    float s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+  };
+
   // Empty texels kept around a glyph bitmap inside its texture.
   static constexpr int32_t textureMargin = 3;
   // How many of those margin texels the drawn quad shows on each side.
@@ -65,6 +76,13 @@ class ofTrueTypeFont {
   void setLineAdvance(float advance);
   float lineAdvance() const;
 
+  // Whether the next loadFont packs the glyphs into one texture; off by default. A loaded
+  // font keeps its textures until it is loaded again.
+  void setGlyphAtlas(bool on) { atlasRequested_ = on; }
+  bool glyphAtlasRequested() const { return atlasRequested_; }
+  // Whether the loaded glyphs live in one atlas texture.
+  bool hasGlyphAtlas() const { return atlasTexture_ != 0; }
+
   // Text as shapes, from the contours kept when loaded with makeContours.
   // Their bodies live in graphics/font_shapes.cpp.
   ofCharacterOutline getCharacterAsPoints(int code);
@@ -80,11 +98,26 @@ class ofTrueTypeFont {
   bool hasContours() const { return makeContours_; }
   // Valid for 0 <= slot < characterCount() while loaded.
   const ofGlyphRecord& glyph(int slot) const { return glyphs_[slot]; }
-  unsigned int glyphTexture(int slot) const { return glyphTextures_[slot]; }
+  unsigned int glyphTexture(int slot) const {
+    return atlasTexture_ != 0 ? atlasTexture_ : glyphTextures_[slot];
+  }
   const std::vector<ofCharacterOutline>& glyphContours() const { return glyphContours_; }
 
  private:
+  struct QuadEdges {
+    float left, right, top, bottom;
+  };
+  struct TexelSpan {
+    float s0, t0, s1, t1;
+  };
+
   void releaseGlyphs();
+  static QuadEdges quadOf(const ofGlyphRecord& g);
+  // Where the slot's quad samples its texture (its own or the atlas).
+  TexelSpan texelSpanOf(int slot) const;
+  // Appends the glyph's quad with its pen at (penX, penY) as two triangles.
+  void appendAtlasQuad(int slot, float penX, float penY);
+  void drawAtlasText(const std::string& text, float spaceWidth);
 
   bool loaded_ = false;
   bool antialiased_ = false;
@@ -96,4 +129,10 @@ class ofTrueTypeFont {
   std::vector<unsigned int> glyphTextures_;        // one texture name per slot
   int32_t sizeInPoints_ = 0;
   bool makeContours_ = false;  // the last loadFont asked for contours
+
+  bool atlasRequested_ = false;        // the next load packs the glyphs into one texture
+  unsigned int atlasTexture_ = 0;      // the atlas of the loaded glyphs; 0 = one texture each
+  std::vector<AtlasCell> atlasCells_;  // one per slot while there is an atlas
+  std::vector<float> atlasVertices_;   // drawText's arrays, kept between calls
+  std::vector<float> atlasTexCoords_;
 };

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the image or font loading fuzzer with clang (libFuzzer, AddressSanitizer, UBSan) and
-# runs it with bounded memory. The font fuzzer needs an OpenGL context: it runs under a
-# private Xvfb server.
-#   scripts/fuzz-media.sh image|font [seconds, default 300] [more libFuzzer options...]
+# Builds the image, font or sound loading fuzzer with clang (libFuzzer, AddressSanitizer,
+# UBSan) and runs it with bounded memory. The font fuzzer needs an OpenGL context: it runs
+# under a private Xvfb server.
+#   scripts/fuzz-media.sh image|font|sound [seconds, default 300] [more libFuzzer options...]
 # The corpus grows in $FUZZ_DIR/<target>-corpus (default build-fuzz/); crashes land in
 # $FUZZ_DIR with the target's name in front.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-target=${1:?usage: scripts/fuzz-media.sh image|font [seconds] [libFuzzer options...]}
+target=${1:?usage: scripts/fuzz-media.sh image|font|sound [seconds] [libFuzzer options...]}
 shift
 seconds=${1:-300}
 shift || true
@@ -29,11 +29,12 @@ libfuzzer=(-rss_limit_mb=2048 -malloc_limit_mb=512 -print_final_stats=1 -close_f
 
 case $target in
   image)
-    clang++ "${flags[@]}" graphics/fuzz/image_fuzz.cpp graphics/image.cpp graphics/texture.cpp \
-      graphics/image_library.cpp "${common[@]}" -lfreeimage -lepoxy -lGL -lGLU -o "$out/image_fuzz"
+    clang++ "${flags[@]}" graphics/fuzz/image_fuzz.cpp graphics/image.cpp graphics/image_guards.cpp \
+      graphics/image_prefetch.cpp graphics/image_library.cpp graphics/texture.cpp "${common[@]}" \
+      -lfreeimage -lepoxy -lGL -lGLU -pthread -o "$out/image_fuzz"
     # Seeds: one small picture per format ImageMagick writes here (some decoders are turned
     # off: their seeds still mutate into other formats).
-    for format in png jpg bmp tga gif ico tif pcx ppm pgm pbm psd hdr sun webp exr jxr; do
+    for format in png jpg bmp tga gif ico tif pcx ppm pgm pbm psd hdr sun webp pfm exr jxr; do
       convert -size 7x5 gradient:red-blue "$seeds/gradient.$format" 2>/dev/null || true
     done
     convert -size 6x4 xc:'rgba(0,128,255,0.5)' "$seeds/alpha.png"
@@ -58,8 +59,19 @@ case $target in
     export LP_NUM_THREADS=0
     run=(tests/with-display.sh "$out/font_fuzz" -max_len=65536)
     ;;
+  sound)
+    clang++ "${flags[@]}" audio/fuzz/sound_fuzz.cpp audio/engine/sound_file.cpp \
+      support/regular_file.cpp -lsndfile -o "$out/sound_fuzz"
+    # Seeds: a short tone in every container and encoding the library writes here, and a
+    # FLAC stream header alone that declares 2^36 - 1 frames.
+    clang++ -std=c++17 audio/fuzz/sound_seeds.cpp -lsndfile -o "$out/sound_seeds"
+    "$out/sound_seeds" "$seeds"
+    python3 -c 'import sys; sys.stdout.buffer.write(bytes.fromhex(
+      "664c614380000022100010000000000000000ac442ffffffffff") + bytes(16))' >"$seeds/header-only.flac"
+    run=("$out/sound_fuzz" -max_len=16384)
+    ;;
   *)
-    echo "unknown target: $target (image or font)" >&2
+    echo "unknown target: $target (image, font or sound)" >&2
     exit 2
     ;;
 esac

@@ -11,6 +11,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // ---------------------------------------------------------------------------------------
@@ -142,6 +146,24 @@ inline double falloff(double t) {
   return t * t;
 }
 
+// t where positive, else 0. The compiler would branch here, and whether a corner lies within
+// its radius is close to random from point to point: the SSE2 maximum takes no branch.
+inline double positivePart(double t) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(t), _mm_setzero_pd()));
+#else
+  return t > 0 ? t : 0.0;
+#endif
+}
+
+// A corner's share, falloff(t) * dot, computed whether or not the corner lies within its
+// radius: outside it the share is +0 or -0, and adding either leaves the sum unchanged.
+inline double contribution(double t, double dot) {
+  double f = positivePart(t);
+  f *= f;
+  return f * f * dot;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -173,27 +195,21 @@ float ofSimplexNoise(float xf, float yf) {
   // The middle corner steps along the larger coordinate; a tie steps along y.
   int i1 = x0 > y0 ? 1 : 0;
   int j1 = 1 - i1;
+  const double di1 = i1 ? 1.0 : 0.0, dj1 = 1.0 - di1;
 
-  double x1 = x0 - i1 + kG2, y1 = y0 - j1 + kG2;
+  double x1 = x0 - di1 + kG2, y1 = y0 - dj1 + kG2;
   double x2 = x0 - 1.0 + 2.0 * kG2, y2 = y0 - 1.0 + 2.0 * kG2;
 
   int ii = i & kCellMask, jj = j & kCellMask;
+  // Without branches: which corners lie within their radius is close to random from point
+  // to point. The sum starts at +0, so it never becomes -0 and a zero share changes nothing.
+  const Gradient2& g0 = grad2[ii + perm[jj]];
+  const Gradient2& g1 = grad2[ii + i1 + perm[jj + j1]];
+  const Gradient2& g2 = grad2[ii + 1 + perm[jj + 1]];
   double n = 0;
-  double f0 = falloff(kRadius2 - x0 * x0 - y0 * y0);
-  if (f0 > 0) {
-    const Gradient2& g = grad2[ii + perm[jj]];
-    n += f0 * (g.x * x0 + g.y * y0);
-  }
-  double f1 = falloff(kRadius2 - x1 * x1 - y1 * y1);
-  if (f1 > 0) {
-    const Gradient2& g = grad2[ii + i1 + perm[jj + j1]];
-    n += f1 * (g.x * x1 + g.y * y1);
-  }
-  double f2 = falloff(kRadius2 - x2 * x2 - y2 * y2);
-  if (f2 > 0) {
-    const Gradient2& g = grad2[ii + 1 + perm[jj + 1]];
-    n += f2 * (g.x * x2 + g.y * y2);
-  }
+  n += contribution(kRadius2 - x0 * x0 - y0 * y0, g0.x * x0 + g0.y * y0);
+  n += contribution(kRadius2 - x1 * x1 - y1 * y1, g1.x * x1 + g1.y * y1);
+  n += contribution(kRadius2 - x2 * x2 - y2 * y2, g2.x * x2 + g2.y * y2);
   return static_cast<float>(kScale2 * n);
 }
 

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -141,25 +142,39 @@ int ofAudioEngine::loadSound(const std::string& path, ofSoundLoadMode mode, ofSo
   State& s = *state_;
   *sound = 0;
   if (!s.initialised) return kResultNotInitialised;
-  auto record = std::make_unique<SoundRecord>();
-  engine::SoundSource& source = record->source;
-  if (mode == ofSoundLoadMode::Stream) {
-    record->stream = std::make_unique<engine::StreamSource>();
-    if (!record->stream->open(path)) return kResultUnreadableFile;
-    source.channels = record->stream->channels();
-    source.sampleRate = record->stream->sampleRate();
-    source.frameCount = record->stream->frameCount();
-    source.stream = record->stream.get();
-    s.decoder.add(record->stream.get());
-  } else {
-    if (!engine::decodeSoundFile(path, &record->decoded)) return kResultUnreadableFile;
-    source.channels = record->decoded.channels;
-    source.sampleRate = record->decoded.sampleRate;
-    source.frameCount = record->decoded.frameCount;
-    source.samples = record->decoded.samples.data();
+  // Without memory for the sound (its samples, a stream's buffers) the load fails like one
+  // of an unreadable file.
+  try {
+    auto record = std::make_unique<SoundRecord>();
+    engine::SoundSource& source = record->source;
+    if (mode == ofSoundLoadMode::Stream) {
+      record->stream = std::make_unique<engine::StreamSource>();
+      if (!record->stream->open(path)) return kResultUnreadableFile;
+      source.channels = record->stream->channels();
+      source.sampleRate = record->stream->sampleRate();
+      source.frameCount = record->stream->frameCount();
+      source.stream = record->stream.get();
+    } else {
+      if (!engine::decodeSoundFile(path, &record->decoded)) return kResultUnreadableFile;
+      source.channels = record->decoded.channels;
+      source.sampleRate = record->decoded.sampleRate;
+      source.frameCount = record->decoded.frameCount;
+      source.samples = record->decoded.samples.data();
+    }
+    // The sound is in the table before the decoder thread may see its stream.
+    const auto placed = s.sounds.emplace(s.nextSound, std::move(record)).first;
+    if (engine::StreamSource* stream = placed->second->stream.get()) {
+      try {
+        s.decoder.add(stream);
+      } catch (const std::bad_alloc&) {
+        s.sounds.erase(placed);
+        throw;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return kResultUnreadableFile;
   }
   *sound = s.nextSound++;
-  s.sounds.emplace(*sound, std::move(record));
   return kSoundResultOk;
 }
 

@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "support/regular_file.h"
 
@@ -15,6 +18,10 @@ namespace engine {
 namespace {
 
 constexpr int kDecodeBlockFrames = 4096;
+// A header's length is only a claim: room is set aside for at most one frame per byte of
+// the file (what an uncompressed 8-bit mono file holds). Compressed files hold more, and
+// their samples grow the buffer as they are actually read.
+constexpr uint64_t kReservedFramesPerFileByte = 1;
 
 // Keeps the first `channels` of every frame of `fileChannels` channels.
 void reduceChannels(const float* in, int fileChannels, float* out, int channels, int frames) {
@@ -30,18 +37,24 @@ bool decodeSoundFile(const std::string& path, DecodedSound* sound) {
   DecodedSound result;
   result.channels = reader.channels();
   result.sampleRate = reader.sampleRate();
-  // Some decoders only estimate the length: trust the frames actually read.
-  std::vector<float> block(size_t(kDecodeBlockFrames) * size_t(result.channels));
-  result.samples.reserve(size_t(reader.frameCount()) * size_t(result.channels));
-  uint64_t total = 0;
-  for (;;) {
-    int got = reader.read(block.data(), kDecodeBlockFrames);
-    if (got <= 0) break;
-    result.samples.insert(result.samples.end(), block.begin(), block.begin() + got * result.channels);
-    total += uint64_t(got);
-    if (total >= std::numeric_limits<uint32_t>::max()) return false;
+  // Some decoders only estimate the length, and a hostile header may claim any: trust the
+  // frames actually read. A sound too long for memory fails to load like any unreadable file.
+  try {
+    std::vector<float> block(size_t(kDecodeBlockFrames) * size_t(result.channels));
+    const uint64_t reserved = std::min<uint64_t>(reader.frameCount(), reader.fileBytes() * kReservedFramesPerFileByte);
+    result.samples.reserve(size_t(reserved) * size_t(result.channels));
+    uint64_t total = 0;
+    for (;;) {
+      int got = reader.read(block.data(), kDecodeBlockFrames);
+      if (got <= 0) break;
+      result.samples.insert(result.samples.end(), block.begin(), block.begin() + got * result.channels);
+      total += uint64_t(got);
+      if (total >= std::numeric_limits<uint32_t>::max()) return false;
+    }
+    result.frameCount = uint32_t(total);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  result.frameCount = uint32_t(total);
   *sound = std::move(result);
   return true;
 }
@@ -64,6 +77,8 @@ bool SoundFileReader::open(const std::string& path) {
     return false;
   }
   fd_ = fd;
+  struct stat status {};
+  fileBytes_ = ::fstat(fd, &status) == 0 ? uint64_t(status.st_size) : 0;
   // Read integer formats on the -1..1 scale with no clipping surprises.
   sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   file_ = file;

@@ -34,7 +34,9 @@ class SoundFileReader {
   bool open(const std::string& path);
   int channels() const { return channels_; }
   int sampleRate() const { return sampleRate_; }
+  // The length the file declares (not always what it holds).
   uint32_t frameCount() const { return frameCount_; }
+  uint64_t fileBytes() const { return fileBytes_; }
 
   // Moves to a frame; false when the file cannot seek there.
   bool seek(uint32_t frame);
@@ -48,6 +50,7 @@ class SoundFileReader {
   int channels_ = 0;
   int sampleRate_ = 0;
   uint32_t frameCount_ = 0;
+  uint64_t fileBytes_ = 0;
   std::vector<float> scratch_;  // file-channel frames before reduction
 };
 

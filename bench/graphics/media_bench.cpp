@@ -1,6 +1,7 @@
 // Load and draw costs of fonts and images beside the bare libraries doing the same work:
 // - loadFont at size 20 (95 glyphs) beside a FreeType loop that loads and renders the same
-//   glyphs; the difference is building and uploading one texture per glyph;
+//   glyphs, and beside a plain loader doing that and the same texture uploads (the anchor:
+//   loadFont at most 1.1 times it), for the bench font and the tool's font;
 // - ofImage::load of an 800 x 600 PNG beside FreeImage_Load + ConvertToRawBits; the
 //   difference is the channel swap and the texture upload;
 // - drawText of a 40-character line rendered to the end (glFinish), beside a plain GL loop
@@ -22,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_window.h"
+#include "bench/common/paired.h"
 #include "graphics/image.h"
 #include "graphics/image_library.h"
 #include "graphics/screen.h"
@@ -36,31 +39,15 @@ constexpr int kHeight = 600;
 constexpr int kFontSize = 20;
 constexpr int kBasicSlots = 95;
 constexpr const char* kFont = "/usr/share/fonts/opentype/cabin/Cabin-Regular.otf";
+// The fonts of the load benchmarks, by argument: the bench font and the tool's own.
+const char* const kLoadFonts[] = {kFont, PINPANEL_DATA_DIR "/franklinGothic.otf"};
 constexpr const char* kLine = "The quick brown fox jumps over lazy dogs";  // 40 bytes
-
-class BenchWindow : public ofAppBaseWindow {
- public:
-  ofPoint windowSize() override { return ofPoint(kWidth, kHeight); }
-};
 
 struct BenchState {
   std::string folder;
   std::string picture;  // an 800 x 600 RGB PNG with photo-like detail
 };
 BenchState bench;
-
-void openWindow() {
-  int argc = 1;
-  char arg0[] = "media_bench";
-  char* argv[] = {arg0, nullptr};
-  glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-  glutInitWindowSize(kWidth, kHeight);
-  glutCreateWindow("media bench");
-  ofCurrentWindow = new BenchWindow;  // lives for the process
-  ofInitGraphicsState();
-  ofSetupScreenProjection();
-}
 
 // Smooth gradients with noise on top: compresses like a photograph, not like a flat fill.
 void writePicture() {
@@ -86,9 +73,10 @@ void writePicture() {
 }
 
 void BM_LoadFont(benchmark::State& state) {
+  const char* file = kLoadFonts[state.range(0)];
   for (auto _ : state) {
     auto font = std::make_unique<ofTrueTypeFont>();
-    font->loadFont(kFont, kFontSize);
+    font->loadFont(file, kFontSize);
     if (!font->isLoaded()) state.SkipWithError("font did not load");
     glFinish();           // the uploads are part of the cost
     state.PauseTiming();  // freeing the textures is not loading
@@ -115,6 +103,91 @@ void BM_BareFreeTypeGlyphs(benchmark::State& state) {
   }
 }
 
+// One antialiased glyph texture the way a plain loader makes it.
+void uploadGlyphTexture(GLuint name, int w, int h, const unsigned char* texels) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA,
+               GL_UNSIGNED_BYTE, texels);
+}
+
+// What a plain loader does for the same font: FreeType opens the file itself, every glyph
+// is rendered, copied into a texture-sized (luminance, alpha) buffer with a 3-texel margin
+// and uploaded as its own texture with the same parameters.
+class BareFontLoader {
+ public:
+  void load(const char* file) {
+    FT_Library library;
+    FT_Face face;
+    FT_Init_FreeType(&library);
+    if (FT_New_Face(library, file, 0, &face) != 0) std::abort();
+    FT_Set_Char_Size(face, kFontSize * 64, kFontSize * 64, 96, 96);
+    glGenTextures(kBasicSlots, names_.data());
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    for (int i = 0; i < kBasicSlots; ++i) {
+      FT_Load_Glyph(face, FT_Get_Char_Index(face, FT_ULong(i + 33)), FT_LOAD_DEFAULT);
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+      const FT_Bitmap& b = face->glyph->bitmap;
+      int w = 8, h = 8;
+      while (w < int(b.width) + 6) w *= 2;
+      while (h < int(b.rows) + 6) h *= 2;
+      texels_.assign(size_t(w) * h * 2, 255);
+      for (size_t t = 1; t < texels_.size(); t += 2) texels_[t] = 0;
+      for (int r = 0; r < int(b.rows); ++r)
+        for (int c = 0; c < int(b.width); ++c)
+          texels_[(size_t(r + 3) * w + c + 3) * 2 + 1] = b.buffer[r * b.pitch + c];
+      uploadGlyphTexture(names_[i], w, h, texels_.data());
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+  }
+  void release() { glDeleteTextures(kBasicSlots, names_.data()); }
+
+ private:
+  std::vector<unsigned char> texels_;
+  std::vector<GLuint> names_ = std::vector<GLuint>(kBasicSlots);
+};
+
+void BM_BareFontLoad(benchmark::State& state) {
+  const char* file = kLoadFonts[state.range(0)];
+  BareFontLoader bare;
+  for (auto _ : state) {
+    bare.load(file);
+    glFinish();
+    state.PauseTiming();
+    bare.release();
+    glFinish();
+    state.ResumeTiming();
+  }
+}
+
+// loadFont and the plain loader back to back, for the paired ratio.
+void BM_LoadFontPaired(benchmark::State& state) {
+  const char* file = kLoadFonts[state.range(0)];
+  BareFontLoader bare;
+  std::unique_ptr<ofTrueTypeFont> font;
+  benchpair::runPaired(
+      state,
+      [&] {
+        font = std::make_unique<ofTrueTypeFont>();
+        font->loadFont(file, kFontSize);
+        glFinish();
+      },
+      [&] {
+        bare.load(file);
+        glFinish();
+      },
+      [&] {
+        font.reset();
+        bare.release();
+        glFinish();
+      });
+}
+
 // Only the GL side of loadFont: 95 glyph-sized GL_LUMINANCE_ALPHA textures made the way a
 // plain loader makes them, so the two parts of BM_LoadFont can be told apart.
 void BM_BareGlyphTextures(benchmark::State& state) {
@@ -129,13 +202,7 @@ void BM_BareGlyphTextures(benchmark::State& state) {
       int w = 8, h = 8;
       while (w < g.bitmapWidth + 6) w *= 2;
       while (h < g.bitmapRows + 6) h *= 2;
-      glBindTexture(GL_TEXTURE_2D, names[i]);
-      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, w, h, 0, GL_LUMINANCE_ALPHA,
-                   GL_UNSIGNED_BYTE, texels.data());
+      uploadGlyphTexture(names[i], w, h, texels.data());
     }
     glFinish();
     state.PauseTiming();
@@ -242,7 +309,9 @@ void BM_BareGlyphQuads(benchmark::State& state) {
   glDisable(GL_BLEND);
 }
 
-BENCHMARK(BM_LoadFont)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFont)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFontLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFontPaired)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFreeTypeGlyphs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareGlyphTextures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageLoad)->Unit(benchmark::kMillisecond);
@@ -279,12 +348,13 @@ void printRatio(const RatioReporter& r, const char* name, const char* ours, cons
 }  // namespace
 
 int main(int argc, char** argv) {
-  openWindow();
+  benchwindow::open("media bench", kWidth, kHeight);
   writePicture();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  printRatio(reporter, "loadFont", "BM_LoadFont", "BM_BareFreeTypeGlyphs", 1.3);
+  printRatio(reporter, "loadFont (bench font)", "BM_LoadFont/0", "BM_BareFontLoad/0", 1.1);
+  printRatio(reporter, "loadFont (tool's font)", "BM_LoadFont/1", "BM_BareFontLoad/1", 1.1);
   printRatio(reporter, "ofImage::load", "BM_ImageLoad", "BM_BareFreeImageLoad", 1.15);
   printRatio(reporter, "ofImage::load again", "BM_ImageReload", "BM_BareFreeImageLoad", 1.15);
   std::error_code ignored;

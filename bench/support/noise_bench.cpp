@@ -1,11 +1,14 @@
 // Simplex noise speed: ns per call in one to four dimensions beside glm::simplex on the
-// same points, and a full 800 x 600 field of 2D noise.
+// same points, and a full 800 x 600 field of 2D noise. The paired benchmarks run both over
+// the same batch of points back to back and report the median of glm's time over ours
+// (the anchor for 2D: at least 4).
 #include <benchmark/benchmark.h>
 
 #include <glm/gtc/noise.hpp>
 #include <random>
 #include <vector>
 
+#include "bench/common/paired.h"
 #include "support/noise.h"
 
 namespace {
@@ -71,6 +74,37 @@ void BM_Glm4D(benchmark::State& s) {
   runOverPoints(s, [](const Point& p) { return glm::simplex(glm::vec4(p.x, p.y, p.z, p.w)); });
 }
 
+// ours and glm over the whole point list, alternately; counter speedup = glm / ours.
+template <typename Ours, typename Glm>
+void runPairedOverPoints(benchmark::State& state, Ours ours, Glm glm) {
+  const std::vector<Point>& list = points();
+  auto over = [&list](auto noise) {
+    return [&list, noise] {
+      float sum = 0;
+      for (const Point& p : list) sum += noise(p);
+      benchmark::DoNotOptimize(sum);
+    };
+  };
+  benchpair::runPaired(state, over(ours), over(glm));
+  state.counters["speedup"] = 1.0 / state.counters["ratio"];
+}
+
+void BM_Paired2D(benchmark::State& s) {
+  runPairedOverPoints(
+      s, [](const Point& p) { return ofSimplexNoise(p.x, p.y); },
+      [](const Point& p) { return glm::simplex(glm::vec2(p.x, p.y)); });
+}
+void BM_Paired3D(benchmark::State& s) {
+  runPairedOverPoints(
+      s, [](const Point& p) { return ofSimplexNoise(p.x, p.y, p.z); },
+      [](const Point& p) { return glm::simplex(glm::vec3(p.x, p.y, p.z)); });
+}
+void BM_Paired4D(benchmark::State& s) {
+  runPairedOverPoints(
+      s, [](const Point& p) { return ofSimplexNoise(p.x, p.y, p.z, p.w); },
+      [](const Point& p) { return glm::simplex(glm::vec4(p.x, p.y, p.z, p.w)); });
+}
+
 // One full window of 2D noise, as an application drawing a noise texture would compute it.
 void BM_NoiseField800x600(benchmark::State& state) {
   std::vector<float> field(kFieldWidth * kFieldHeight);
@@ -95,6 +129,9 @@ BENCHMARK(BM_Noise3D);
 BENCHMARK(BM_Glm3D);
 BENCHMARK(BM_Noise4D);
 BENCHMARK(BM_Glm4D);
+BENCHMARK(BM_Paired2D);
+BENCHMARK(BM_Paired3D);
+BENCHMARK(BM_Paired4D);
 BENCHMARK(BM_NoiseField800x600)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

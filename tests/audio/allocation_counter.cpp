@@ -1,6 +1,7 @@
 // Replaces the global operator new with one that counts the calls made on a thread while an
-// AllocationCounter is alive there, then hands over to the operator new it replaces (the
-// standard library's or a sanitizer's), whose operator delete frees the memory.
+// AllocationCounter is alive there, and refuses (std::bad_alloc) requests above the size an
+// AllocationLimit sets there, then hands over to the operator new it replaces (the standard
+// library's or a sanitizer's), whose operator delete frees the memory.
 #include "allocation_counter.h"
 
 #include <dlfcn.h>
@@ -12,6 +13,7 @@ namespace {
 
 thread_local bool counting = false;
 thread_local int allocations = 0;
+thread_local std::size_t largestAllowed = 0;  // 0: no limit
 
 using NewFunction = void* (*)(std::size_t);
 
@@ -26,12 +28,14 @@ NewFunction replacedNew(const char* symbol) {
 void* operator new(std::size_t size) {
   static const NewFunction next = replacedNew("_Znwm");
   if (counting) ++allocations;
+  if (largestAllowed != 0 && size > largestAllowed) throw std::bad_alloc();
   return next(size);
 }
 
 void* operator new[](std::size_t size) {
   static const NewFunction next = replacedNew("_Znam");
   if (counting) ++allocations;
+  if (largestAllowed != 0 && size > largestAllowed) throw std::bad_alloc();
   return next(size);
 }
 
@@ -45,5 +49,9 @@ AllocationCounter::AllocationCounter() {
 AllocationCounter::~AllocationCounter() { counting = false; }
 
 int AllocationCounter::count() const { return allocations; }
+
+AllocationLimit::AllocationLimit(std::size_t largestBytes) { largestAllowed = largestBytes; }
+
+AllocationLimit::~AllocationLimit() { largestAllowed = 0; }
 
 }  // namespace audiotest

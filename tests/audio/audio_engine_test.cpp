@@ -258,4 +258,62 @@ TEST_F(AudioEngine, SpectrumRequestsAllocateNothing) {
   }
 }
 
+// A 42-byte FLAC file, the stream header alone, declaring 2^36 - 1 frames (a day of sound
+// at 44.1 kHz, stereo): 34 GB if the load set room aside for all of them.
+std::string flacHeaderClaimingFrames(uint64_t frames) {
+  std::string bytes = "fLaC";
+  bytes += std::string("\x80\x00\x00\x22", 4);  // last metadata block: stream info, 34 bytes
+  bytes += std::string("\x10\x00\x10\x00", 4);  // block sizes 4096..4096
+  bytes += std::string(6, '\0');                   // frame sizes unknown
+  // 20 bits of rate (44100), 3 of channels - 1 (stereo), 5 of bits - 1 (16), 36 of frames.
+  const uint64_t packed = uint64_t(44100) << 44 | uint64_t(1) << 41 | uint64_t(15) << 36 |
+                          (frames & ((uint64_t(1) << 36) - 1));
+  for (int shift = 56; shift >= 0; shift -= 8) bytes += char((packed >> shift) & 0xFF);
+  bytes += std::string(16, '\0');  // no checksum
+  return bytes;
+}
+
+TEST_F(AudioEngine, DeclaredLengthSetsNoRoomAsideBeyondWhatTheFileHolds) {
+  const std::string path = folder_.path("claims-a-day.flac");
+  const std::string header = flacHeaderClaimingFrames((uint64_t(1) << 36) - 1);
+  ASSERT_EQ(header.size(), 42u);
+  std::ofstream(path, std::ios::binary) << header;
+  for (bool stream : {false, true}) {
+    ofSoundPlayer player;
+    testing::internal::CaptureStdout();
+    player.loadFile(path, stream);
+    const std::string log = testing::internal::GetCapturedStdout();
+    // Nothing to play in it: a sample holds what was read, a stream ends at once.
+    if (player.loadedOk) {
+      EXPECT_EQ(log, "") << stream;
+      if (!stream) {
+        EXPECT_EQ(player.lengthSamples, 0u);
+      }
+    } else {
+      EXPECT_EQ(log, "OF_ERROR: ofSoundPlayer: Could not load sound file " + path + "\n") << stream;
+    }
+  }
+}
+
+TEST_F(AudioEngine, SoundTooLongForMemoryFailsToLoadAsUnreadable) {
+  Tone t;
+  t.frames = kRate;  // 1 s of mono: 176 KB of samples, 16 KB blocks while decoding
+  const std::string path = tone("second.wav", t);
+  ofStopAllSounds();  // opens the system outside the limit
+  for (bool stream : {false, true}) {
+    ofSoundPlayer player;
+    testing::internal::CaptureStdout();
+    {
+      audiotest::AllocationLimit limit(4 * 1024);
+      player.loadFile(path, stream);
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log, "OF_ERROR: ofSoundPlayer: Could not load sound file " + path + "\n") << stream;
+    EXPECT_FALSE(player.loadedOk) << stream;
+    player.loadFile(path, stream);
+    EXPECT_TRUE(player.loadedOk) << stream;
+    EXPECT_EQ(player.lengthSamples, uint32_t(kRate)) << stream;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "graphics/image.h"
 
 namespace {
@@ -78,16 +81,18 @@ TEST_F(ImageLibraryTest, AnImageAfterShutdownStartsTheLibraryAgain) {
   EXPECT_TRUE(ofImageLibraryStarted());
 }
 
-// The decoders that cannot be trusted with hostile files are off after every start; the
-// common ones stay on.
-TEST_F(ImageLibraryTest, EveryStartTurnsTheUntrustedDecodersOff) {
+// Only the decoders that survived fuzzing are on after every start; every other format is
+// off, plugins found at start-up included.
+TEST_F(ImageLibraryTest, EveryStartLeavesOnlyTheTrustedDecodersOn) {
+  const FREE_IMAGE_FORMAT trusted[] = {FIF_PNG, FIF_JPEG, FIF_BMP, FIF_GIF, FIF_TIFF, FIF_WEBP, FIF_PFM};
   for (int start = 0; start < 2; ++start) {
     ofStartImageLibrary();
-    for (FREE_IMAGE_FORMAT off :
-         {FIF_XPM, FIF_PSD, FIF_ICO, FIF_TARGA, FIF_HDR, FIF_RAS, FIF_PCX, FIF_PPM, FIF_IFF, FIF_SGI})
-      EXPECT_EQ(FreeImage_IsPluginEnabled(off), FALSE) << FreeImage_GetFormatFromFIF(off);
-    for (FREE_IMAGE_FORMAT on : {FIF_PNG, FIF_JPEG, FIF_BMP, FIF_GIF, FIF_TIFF})
-      EXPECT_EQ(FreeImage_IsPluginEnabled(on), TRUE) << FreeImage_GetFormatFromFIF(on);
+    ASSERT_GT(FreeImage_GetFIFCount(), FIF_JXR);
+    for (int i = 0; i < FreeImage_GetFIFCount(); ++i) {
+      const auto format = FREE_IMAGE_FORMAT(i);
+      const bool on = std::find(std::begin(trusted), std::end(trusted), format) != std::end(trusted);
+      EXPECT_EQ(FreeImage_IsPluginEnabled(format), on ? TRUE : FALSE) << FreeImage_GetFormatFromFIF(format);
+    }
     ofShutdownImageLibrary();
   }
 }

@@ -310,6 +310,59 @@ TEST_F(ImageTest, HostileFilesAreRefusedBeforeTheyAreDecoded) {
   }
 }
 
+// "" when a plain load and a load after a read-ahead both refuse the file, and a read-ahead
+// of it left to the library's shutdown ends, within 20 s; otherwise what happened instead.
+// It runs in a child process, so that a hang or an abort fails the test instead of ending it.
+std::string refusedEveryWay(const std::string& path) {
+  return mediatest::inChildProcess(20, [&] {
+    ofImage img;
+    img.enableTexture(false);
+    if (img.load(path)) return false;
+    ofPrefetchImage(path);
+    if (img.load(path)) return false;
+    ofPrefetchImage(path);
+    ofShutdownImageLibrary();
+    return true;
+  });
+}
+
+// Formats whose decoders hung (an OpenEXR header claiming a 1 MiB attribute: 16 bytes) or
+// aborted the process on an assertion (a JPEG XR directory entry: 26 bytes), even for the
+// header alone, are off: each file is refused at once.
+TEST_F(ImageTest, DecodersThatHangOrAbortAreOff) {
+  for (const char* name : {"exr_header_loop.exr", "jxr_assertion.jxr"})
+    EXPECT_EQ(refusedEveryWay(std::string(HOSTILE_DIR) + "/" + name), "") << name;
+}
+
+// A PNG's size must fit its picture, and zeros where a chunk should start end the walk: a
+// small picture stretched to 100 GB (a sparse file) is refused at once, with or without its
+// end chunk, read ahead or not; a few bytes of padding after the end still load.
+TEST_F(ImageTest, PngFilesMuchLargerThanTheirPictureAreRefusedAtOnce) {
+  const std::string good = writeBitmap(dir, "good.png", colorBitmap(24), FIF_PNG);
+  std::ifstream in(good, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr size_t kEndChunkBytes = 12;
+  constexpr off_t kHundredGigabytes = off_t(100) << 30;
+  auto write = [&](const std::string& name, const std::string& data, off_t stretchTo) {
+    const std::string path = dir.file(name);
+    std::ofstream(path, std::ios::binary) << data;
+    if (stretchTo > 0) {
+      EXPECT_EQ(truncate(path.c_str(), stretchTo), 0) << name;
+    }
+    return path;
+  };
+  const std::string refused[] = {
+      write("stretched.png", content, kHundredGigabytes),
+      write("stretched-without-end.png", content.substr(0, content.size() - kEndChunkBytes),
+            kHundredGigabytes),
+  };
+  for (const std::string& path : refused) EXPECT_EQ(refusedEveryWay(path), "") << path;
+  ofImage plain, padded;
+  ASSERT_TRUE(plain.load(good));
+  ASSERT_TRUE(padded.load(write("padded.png", content + std::string(4096, '\0'), 0)));
+  EXPECT_EQ(bytesOf(padded), bytesOf(plain));
+}
+
 TEST_F(ImageTest, OnlyRegularFilesAreOpened) {
   const std::string fifo = dir.file("fifo.png");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -4,9 +4,12 @@
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -28,6 +31,29 @@ inline std::string logOf(const std::function<void()>& action) {
   action();
   std::fflush(stdout);
   return ::testing::internal::GetCapturedStdout();
+}
+
+// Runs `action` in a child process and returns how that went: "" when it returned true
+// within `seconds`, else what happened instead. For inputs that once hung or aborted the
+// process: such a fault shows as a failed expectation rather than a stuck or ended test.
+inline std::string inChildProcess(int seconds, const std::function<bool()>& action) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) _exit(action() ? 0 : 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return "still running after " + std::to_string(seconds) + " s";
+    }
+    usleep(10 * 1000);
+  }
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  if (WEXITSTATUS(status) != 0) return "returned false";
+  return "";
 }
 
 // A folder of its own per test, removed afterwards.

@@ -8,8 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "graphics/image.h"
 #include "support/paths.h"
 #include "tests/graphics/draw_fixture.h"
 
@@ -88,6 +92,43 @@ TEST_F(ScreenshotTest, NamedScreenshotTakesTheFormatFromTheName) {
   EXPECT_EQ(filePixel(bitmap, 5, 5), (Rgb{255, 0, 0}));
   EXPECT_EQ(filePixel(bitmap, 5, 20), (Rgb{0, 0, 255}));
   FreeImage_Unload(bitmap);
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A screenshot is what an image with its texture, allocated, filled from the window and
+// saved, writes: the same bytes, whatever the format, also where an existing file's content
+// decides it. The window holds every byte value in every channel, rows and columns apart.
+TEST_F(ScreenshotTest, ScreenshotsWriteWhatAnImageOfTheWindowWrites) {
+  std::vector<unsigned char> rgb(size_t(drawtest::kWidth) * drawtest::kHeight * 3);
+  for (int y = 0; y < drawtest::kHeight; ++y)
+    for (int x = 0; x < drawtest::kWidth; ++x) {
+      unsigned char* p = &rgb[(size_t(y) * drawtest::kWidth + x) * 3];
+      p[0] = (unsigned char)(x * 7 + y), p[1] = (unsigned char)(y * 3), p[2] = (unsigned char)(x ^ y);
+    }
+  glWindowPos2i(0, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glDrawPixels(drawtest::kWidth, drawtest::kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  FIBITMAP* small = FreeImage_Allocate(8, 8, 24);
+  ASSERT_TRUE(FreeImage_Save(FIF_JPEG, small, (dir_ + "/was-jpeg.png").c_str(), 0));
+  FreeImage_Unload(small);
+  for (const char* name : {"shot.bmp", "shot.png", "shot.tif", "was-jpeg.png"}) {
+    SCOPED_TRACE(name);
+    const std::string ours = dir_ + "/" + name;
+    const std::string reference = dir_ + "/reference-" + name;
+    if (fs::exists(ours)) fs::copy_file(ours, reference);
+    ofImage image;
+    image.allocate(drawtest::kWidth, drawtest::kHeight, IMAGE_RGB);
+    image.captureScreen(0, 0, drawtest::kWidth, drawtest::kHeight);
+    image.save(reference);
+    ofWriteScreenshot(name);
+    ASSERT_TRUE(fs::exists(ours));
+    EXPECT_GT(fs::file_size(ours), 1000u);
+    EXPECT_TRUE(fileBytes(ours) == fileBytes(reference));
+  }
 }
 
 }  // namespace

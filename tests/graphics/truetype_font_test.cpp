@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <vector>
@@ -355,9 +356,11 @@ TEST_F(FontLoadTest, MissingOrCorruptFilesLeaveTheFontUnloaded) {
   std::string head(2048, '\0');
   real.read(head.data(), std::streamsize(head.size()));
   std::ofstream(dir.file("truncated.ttf"), std::ios::binary) << head;
+  std::ofstream(dir.file("empty.ttf"), std::ios::binary).flush();
 
   for (const std::string& file : {std::string("/nonexistent/font.ttf"), dir.file("corrupt.ttf"),
-                                  dir.file("truncated.ttf"), std::string()}) {
+                                  dir.file("truncated.ttf"), dir.file("empty.ttf"),
+                                  std::string()}) {
     ofTrueTypeFont font;
     std::string log = logOf([&] { font.loadFont(file, kSize); });
     EXPECT_FALSE(font.isLoaded()) << file;
@@ -469,6 +472,166 @@ TEST_F(FontLoadTest, ContoursAreKeptPerSlot) {
   ASSERT_EQ(o.contours.size(), 2u);
   EXPECT_GT(o.contours[0].size(), 8u);
   EXPECT_TRUE(cff.glyphContours()['!' - 33 + 0].contours.size() >= 2);
+}
+
+// ---- Glyph atlas ----------------------------------------------------------------------
+
+// The whole window after drawing `text` with `font` at (x, y) in a color over a gray
+// background, so that both the ink and its blending show in every channel.
+std::vector<unsigned char> drawnWindow(ofTrueTypeFont& font, const std::string& text, float x,
+                                       float y) {
+  testsupport::clearTo(40, 80, 120);
+  glColor4f(1.0f, 0.8f, 0.3f, 0.9f);
+  font.drawText(text, x, y);
+  glColor4f(1, 1, 1, 1);
+  return region(0, 0, drawtest::kWidth, drawtest::kHeight);
+}
+
+// The largest difference of two windows in any channel, and where it first occurs.
+struct Difference {
+  int most = 0;
+  std::string where;
+};
+
+Difference differenceOf(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  Difference d;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const int delta = std::abs(int(a[i]) - int(b[i]));
+    if (delta <= d.most) continue;
+    d.most = delta;
+    const size_t pixel = i / 4;
+    d.where = "pixel (" + std::to_string(pixel % drawtest::kWidth) + ", " +
+              std::to_string(drawtest::kHeight - 1 - pixel / drawtest::kWidth) + ") channel " +
+              std::to_string(i % 4) + ": " + std::to_string(a[i]) + " against " +
+              std::to_string(b[i]);
+  }
+  return d;
+}
+
+// Text drawn from the atlas against the same text drawn glyph by glyph, for several fonts,
+// sizes, both rasterisations, whole-pixel and fractional positions and several lines.
+// One-bit glyphs (nearest texel) at whole pixels come out identical. Antialiased glyphs are
+// filtered between texels: the software rasteriser rounds the filter weight of a texel centre
+// by the texture coordinate's size, which differs between a glyph's own texture and the
+// atlas, so a channel may differ by one level of 255; never by more.
+TEST_F(FontLoadTest, AtlasTextMatchesPerGlyphText) {
+  const std::string everyGlyph = [] {
+    std::string all;
+    for (int c = 33; c < 127; ++c) all += char(c);
+    return all.substr(0, 47) + "\n" + all.substr(47);
+  }();
+  const std::string texts[] = {"arduino not ready\n", "The quick brown fox\njumps over\n\nlazy dogs",
+                               everyGlyph, "H\tI\r\x01J\x80 x  y"};
+  struct Position {
+    float x, y;
+  } positions[] = {{100, 200}, {10, 100}, {33.3f, 70.2f}};
+  for (const char* file : {kCffFont, kTrueTypeFont}) {
+    for (int size : {9, 20, 37}) {
+      for (bool antialiased : {true, false}) {
+        ofTrueTypeFont perGlyph, atlas;
+        perGlyph.loadFont(file, size, antialiased, false, false);
+        atlas.setGlyphAtlas(true);
+        atlas.loadFont(file, size, antialiased, false, false);
+        ASSERT_TRUE(atlas.hasGlyphAtlas());
+        ASSERT_FALSE(perGlyph.hasGlyphAtlas());
+        for (const std::string& text : texts) {
+          for (const Position& at : positions) {
+            const bool wholePixels = at.x == float(int(at.x)) && at.y == float(int(at.y));
+            if (!antialiased && !wholePixels) continue;
+            const std::string what = std::string(file) + " size " + std::to_string(size) +
+                                     (antialiased ? " aa" : " mono") + " at " +
+                                     std::to_string(at.x) + "," + std::to_string(at.y) +
+                                     " text \"" + text + "\"";
+            const auto want = drawnWindow(perGlyph, text, at.x, at.y);
+            const auto got = drawnWindow(atlas, text, at.x, at.y);
+            const Difference d = differenceOf(got, want);
+            ASSERT_LE(d.most, antialiased ? 1 : 0) << what << ": " << d.where;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FontLoadTest, AtlasIsOffByDefaultAndLeavesTheGlyphRecordsAsTheyAre) {
+  ofTrueTypeFont plain, atlas;
+  EXPECT_FALSE(plain.glyphAtlasRequested());
+  plain.loadFont(kTrueTypeFont, kSize, true, true, false);
+  EXPECT_FALSE(plain.hasGlyphAtlas());
+  atlas.setGlyphAtlas(true);
+  EXPECT_EQ(logOf([&] { atlas.loadFont(kTrueTypeFont, kSize, true, true, false); }), "");
+  ASSERT_TRUE(atlas.hasGlyphAtlas());
+  ASSERT_EQ(atlas.characterCount(), 256);
+  std::set<unsigned int> plainNames;
+  for (int slot = 0; slot < 256; ++slot) {
+    const ofGlyphRecord &a = plain.glyph(slot), &b = atlas.glyph(slot);
+    EXPECT_EQ(a.bitmapWidth, b.bitmapWidth);
+    EXPECT_EQ(a.bitmapRows, b.bitmapRows);
+    EXPECT_EQ(a.bitmapLeft, b.bitmapLeft);
+    EXPECT_EQ(a.bitmapTop, b.bitmapTop);
+    EXPECT_EQ(a.advance, b.advance);
+    EXPECT_EQ(a.texSpanX, b.texSpanX);
+    EXPECT_EQ(a.texOffsetY, b.texOffsetY);
+    EXPECT_EQ(atlas.glyphTexture(slot), atlas.glyphTexture(0));  // one texture for all
+    plainNames.insert(plain.glyphTexture(slot));
+  }
+  EXPECT_EQ(plainNames.size(), 256u);
+  EXPECT_TRUE(atlas.textBoundingBox("Hello\nworld", 3, 4).width ==
+              plain.textBoundingBox("Hello\nworld", 3, 4).width);
+
+  // One glyph drawn on its own from the atlas matches too.
+  for (ofTrueTypeFont* font : {&plain, &atlas}) {
+    testsupport::clearTo(0, 0, 0);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPushMatrix();
+    glTranslatef(100, 200, 0);
+    font->drawGlyph(kSlotOfH);
+    glPopMatrix();
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    expectBox(inkBox(50, 100, 250, 300), expectedInk(font->glyph(kSlotOfH), 100, 200, 2),
+              font == &atlas ? "atlas" : "own texture");
+  }
+
+  // Loading again without the option goes back to one texture per glyph, and the atlas
+  // texture of the first load is gone.
+  const unsigned int atlasName = atlas.glyphTexture(0);
+  atlas.setGlyphAtlas(false);
+  atlas.loadFont(kTrueTypeFont, kSize);
+  EXPECT_FALSE(atlas.hasGlyphAtlas());
+  EXPECT_NE(atlas.glyphTexture(0), atlas.glyphTexture(1));
+  EXPECT_FALSE(glIsTexture(atlasName));
+}
+
+TEST_F(FontLoadTest, AtlasTextWithoutItsTextureWarnsPerGlyphAndDrawsNothing) {
+  ofTrueTypeFont font;
+  font.setGlyphAtlas(true);
+  font.loadFont(kCffFont, kSize);
+  unsigned int name = font.glyphTexture(0);
+  glDeleteTextures(1, &name);
+  testsupport::clearTo(0, 0, 0);
+  const std::string log = logOf([&] { font.drawText("H I", 100, 200); });
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  EXPECT_TRUE(isSourceLineMessage(log.substr(0, log.find('\n') + 1),
+                                  "OF_WARNING:  texture not bound for character"))
+      << log;
+  EXPECT_TRUE(inkBox(0, 100, 400, 300).empty());
+}
+
+// A font too large for one texture keeps one texture per glyph.
+TEST_F(FontLoadTest, AFontTooLargeForOneAtlasKeepsOneTexturePerGlyph) {
+  ofTrueTypeFont font;
+  font.setGlyphAtlas(true);
+  font.loadFont(kTrueTypeFont, 400, true, true, false);
+  ASSERT_TRUE(font.isLoaded());
+  EXPECT_FALSE(font.hasGlyphAtlas());
+  EXPECT_NE(font.glyphTexture(0), font.glyphTexture(1));
+  EXPECT_TRUE(glIsTexture(font.glyphTexture(kSlotOfH)));
+  testsupport::clearTo(0, 0, 0);
+  font.drawText("H", 100, 500);
+  EXPECT_FALSE(inkBox(0, 0, 800, 600).empty());
 }
 
 }  // namespace

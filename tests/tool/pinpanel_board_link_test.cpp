@@ -351,6 +351,38 @@ TEST_F(PinPanelBoardLink, AStalledBoardEndsWithWhatTheSquaresShow) {
   escape(tool, x);
 }
 
+// A port that flaps about ten times a second (its binding moved to a fresh board, then the
+// old one unplugged): the console shows the first three losses, not a line per loss.
+TEST_F(PinPanelBoardLink, AFlappingPortDoesNotFloodTheConsole) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string link = dir.path + "/board";
+  auto current = std::make_unique<SimBoard>();
+  ASSERT_TRUE(current->ok());
+  ASSERT_TRUE(bindTo(link, current->devicePath()));
+  ToolProcess tool(options(link));
+  XClient x;
+  start(tool, x);
+  ASSERT_TRUE(current->waitForDeviceOpened(2000));
+
+  int flaps = 0;
+  const auto began = Clock::now();
+  while (Clock::now() - began < milliseconds(3000)) {
+    auto next = std::make_unique<SimBoard>();
+    ASSERT_TRUE(next->ok());
+    ASSERT_TRUE(bindTo(link, next->devicePath()));
+    current.reset();  // unplugged: the tool opens the binding again at once
+    current = std::move(next);
+    ASSERT_TRUE(current->waitForDeviceOpened(2000)) << "flap " << flaps << "\n" << tool.output();
+    ++flaps;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  tool.drain(200);
+  EXPECT_GE(flaps, 15);
+  EXPECT_EQ(count(tool.output(), " disconnected\n"), 3u) << flaps << " flaps:\n" << tool.output();
+  escape(tool, x);
+}
+
 // Unplugged and plugged in again: COM19 is a symbolic link, moved to a new pseudo-terminal
 // while the tool runs. The tool says once that the board went away, shows it as not ready,
 // tries again quietly about once a second and, once the board is back and ready, configures
