@@ -44,12 +44,7 @@ constexpr float kTextX = 330;
 
 class DigitalInputApp : public ofBaseApp {
  public:
-  explicit DigitalInputApp(std::string port) : port_(std::move(port)) {
-    board_.digitalInputChanged += ofListener(this, &DigitalInputApp::inputChanged);
-  }
-  ~DigitalInputApp() override {
-    board_.digitalInputChanged -= ofListener(this, &DigitalInputApp::inputChanged);
-  }
+  explicit DigitalInputApp(std::string port) : port_(std::move(port)) {}
 
   void prepare() override {
     ofSetTargetFrameRate(kFrameRate);
@@ -104,8 +99,8 @@ class DigitalInputApp : public ofBaseApp {
   }
 
  private:
-  // Listener of digitalInputChanged: `pin` is the input pin whose value changed.
-  void inputChanged(const void*, const int& pin) {
+  // Called for every change of an input pin's value the board reports.
+  void inputChanged(int pin) {
     if (pin != kButtonPin) return;
     const int level = board_.digitalValue(pin);
     if (level == 1) ++presses_;
@@ -128,6 +123,9 @@ class DigitalInputApp : public ofBaseApp {
   int presses_ = 0;
   std::deque<std::string> changes_;  // newest first
   float lastAttempt_ = 0;
+  // Listens as long as the application lives; declared after the board, so it goes first.
+  ofScopedListener listener_ =
+      board_.digitalInputChanged.add([this](const int& pin) { inputChanged(pin); });
 };
 
 // --port DEVICE or --port=DEVICE; otherwise the default port. --help or -h prints the
