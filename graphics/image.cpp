@@ -92,39 +92,53 @@ size_t storeBytes(const ofPixelStore& store) {
   return size_t(store.pixelBytes) * store.width * store.height;
 }
 
-// Exchanges bytes 0 and 2 of every pixel of `rows` rows, `pitch` bytes apart. The loops have
-// a fixed stride so the compiler can vectorise them: this runs on every load and save of a
-// whole picture.
-void swapRedBlueRows(unsigned char* bits, size_t width, size_t rows, size_t pitch,
-                     int pixelBytes) {
-  for (size_t r = 0; r < rows; ++r) {
-    unsigned char* p = bits + pitch * r;
-    if (pixelBytes == 3) {
-      for (size_t i = 0; i < width; ++i) std::swap(p[i * 3], p[i * 3 + 2]);
-    } else if (pixelBytes == 4) {
-      for (size_t i = 0; i < width; ++i) std::swap(p[i * 4], p[i * 4 + 2]);
-    }
+// Exchanges bytes 0 and 2 of every pixel. The loops have a fixed stride so the compiler
+// can vectorise them: this runs on every load and save of a whole picture.
+void swapRedBlue(ofPixelStore& store) {
+  unsigned char* p = store.data.get();
+  const size_t count = size_t(store.width) * store.height;
+  if (store.pixelBytes == 3) {
+    for (size_t i = 0; i < count; ++i) std::swap(p[i * 3], p[i * 3 + 2]);
+  } else if (store.pixelBytes == 4) {
+    for (size_t i = 0; i < count; ++i) std::swap(p[i * 4], p[i * 4 + 2]);
   }
 }
 
-void swapRedBlue(ofPixelStore& store) {
-  // One row of all the pixels: the store's rows follow each other without a gap.
-  swapRedBlueRows(store.data.get(), size_t(store.width) * store.height, 1, 0, store.pixelBytes);
+// Copies `count` pixels of Bytes bytes, exchanging bytes 0 and 2 of each.
+template <int Bytes>
+void copySwappingRedBlue(const unsigned char* from, unsigned char* to, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* f = from + i * Bytes;
+    unsigned char* t = to + i * Bytes;
+    t[0] = f[2];
+    t[1] = f[1];
+    t[2] = f[0];
+    if (Bytes == 4) t[3] = f[3];
+  }
 }
 
-// The same for a FreeImage bitmap of 24 or 32 bits, whose rows may be padded.
-void swapRedBlue(FIBITMAP* bitmap) {
-  swapRedBlueRows(FreeImage_GetBits(bitmap), FreeImage_GetWidth(bitmap),
-                  FreeImage_GetHeight(bitmap), FreeImage_GetPitch(bitmap),
-                  int(FreeImage_GetBPP(bitmap) / 8));
-}
-
-// A FreeImage bitmap holding a copy of the store's bytes in their current order.
-// Gray stores get the gray ramp as their palette. NULL when FreeImage refuses.
-FIBITMAP* bitmapFromStore(ofPixelStore& store) {
-  FIBITMAP* bitmap =
-      FreeImage_ConvertFromRawBits(store.data.get(), store.width, store.height,
-                                   store.width * store.pixelBytes, store.pixelBits, 0, 0, 0, TRUE);
+// A FreeImage bitmap holding a copy of the store's bytes in their current order, or with
+// red and blue exchanged (blueFirst, the library's order, for saving): the same bitmap as
+// swapping the store before the copy would give. Gray stores get the gray ramp as their
+// palette. NULL when FreeImage refuses.
+FIBITMAP* bitmapFromStore(ofPixelStore& store, bool blueFirst = false) {
+  FIBITMAP* bitmap = nullptr;
+  if (blueFirst && store.pixelBytes > 1) {
+    // What the raw-bits conversion does (an empty bitmap, rows filled bottom up), with the
+    // exchange done on the way instead of in a pass of its own.
+    bitmap = FreeImage_Allocate(store.width, store.height, store.pixelBits, 0, 0, 0);
+    const size_t rowBytes = size_t(store.width) * store.pixelBytes;
+    for (int y = 0; bitmap && y < store.height; ++y) {
+      const unsigned char* from = store.data.get() + rowBytes * size_t(y);
+      unsigned char* to = FreeImage_GetScanLine(bitmap, store.height - 1 - y);
+      if (store.pixelBytes == 3) copySwappingRedBlue<3>(from, to, size_t(store.width));
+      if (store.pixelBytes == 4) copySwappingRedBlue<4>(from, to, size_t(store.width));
+    }
+  } else {
+    bitmap = FreeImage_ConvertFromRawBits(store.data.get(), store.width, store.height,
+                                          store.width * store.pixelBytes, store.pixelBits, 0, 0, 0,
+                                          TRUE);
+  }
   if (bitmap && store.kind == IMAGE_GRAY) {
     RGBQUAD* palette = FreeImage_GetPalette(bitmap);
     for (int i = 0; palette && i < kGrayRampEntries; ++i) {
@@ -294,10 +308,9 @@ void ofImage::save(std::string fileName) {
     ofLogMessage(LOG_LEVEL_ERROR, "%s", kSaveWithoutPixels);
     return;
   }
-  // The library expects blue first: the copy is turned, the image's own pixels stay as they are.
-  FIBITMAP* bitmap = bitmapFromStore(pixels_);
+  // The library expects blue first: the copy is made so, the image's own pixels stay as they are.
+  FIBITMAP* bitmap = bitmapFromStore(pixels_, true);
   if (!bitmap) return;
-  if (pixels_.pixelBytes > 1) swapRedBlue(bitmap);
 
   std::string path = ofDataPath(fileName);
   FREE_IMAGE_FORMAT format = FIF_UNKNOWN;

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,9 @@ void drawPicture() {
 }
 
 // The window's rows as read, bottom first, in the channel order FreeImage keeps.
-void readBgr(std::vector<unsigned char>& pixels) {
+void readBgr(unsigned char* pixels) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, kWidth, kHeight, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
+  glReadPixels(0, 0, kWidth, kHeight, GL_BGR, GL_UNSIGNED_BYTE, pixels);
 }
 
 // Argument: the format (0 BMP, 1 PNG), and whether the bare side keeps one pixel buffer for
@@ -77,11 +78,12 @@ void BM_ScreenshotPaired(benchmark::State& state) {
   benchpair::runPaired(
       state, [&] { ofWriteScreenshot(name); },
       [&] {
-        std::vector<unsigned char> perCall;
-        if (!keepBuffer) perCall.resize(kept.size());
-        std::vector<unsigned char>& pixels = keepBuffer ? kept : perCall;
+        // A buffer per call is taken as the image takes its pixels: uninitialised.
+        std::unique_ptr<unsigned char[]> perCall;
+        if (!keepBuffer) perCall.reset(new unsigned char[kept.size()]);
+        unsigned char* pixels = keepBuffer ? kept.data() : perCall.get();
         readBgr(pixels);
-        FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(pixels.data(), kWidth, kHeight, kWidth * 3,
+        FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(pixels, kWidth, kHeight, kWidth * 3,
                                                         24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
                                                         FI_RGBA_BLUE_MASK, FALSE);
         FreeImage_Save(format, bitmap, bareName.c_str(), 0);
@@ -104,17 +106,21 @@ void bareGrab(std::vector<unsigned char>& pixels, std::vector<unsigned char>& ro
   benchmark::DoNotOptimize(pixels.data());
 }
 
-// Argument 0: into an image that keeps the grab; 1: into a fresh image each time.
+// Argument 0: into an image that keeps the grab (0) or into a fresh image each time (1);
+// argument 1: the image's texture on (1, as by default: the grab is uploaded to be drawn)
+// or off (0, enableTexture(false): the pixels only).
 void BM_GrabPaired(benchmark::State& state) {
   std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 3), row(size_t(kWidth) * 3);
+  const bool fresh = state.range(0) == 1, texture = state.range(1) == 1;
   ofImage kept;
+  kept.enableTexture(texture);
   kept.allocate(kWidth, kHeight, IMAGE_RGB);
-  const bool fresh = state.range(0) == 1;
   benchpair::runPaired(
       state,
       [&] {
         if (fresh) {
           ofImage image;
+          image.enableTexture(texture);
           image.captureScreen(0, 0, kWidth, kHeight);
           benchmark::DoNotOptimize(image.getPixelData());
         } else {
@@ -125,8 +131,16 @@ void BM_GrabPaired(benchmark::State& state) {
       [&] { bareGrab(pixels, row); });
 }
 
-BENCHMARK(BM_ScreenshotPaired)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrabPaired)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotPaired)
+    ->ArgNames({"png", "bareKeepsBuffer"})
+    ->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrabPaired)
+    ->ArgNames({"fresh", "texture"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
