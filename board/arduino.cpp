@@ -29,9 +29,10 @@ struct ArduinoClockState {
 };
 ArduinoClockState clockState;
 
-bool validPin(int pin) { return pin >= 0 && pin < ofArduino::kPinCount; }
-bool validAnalogPin(int n) { return n >= 0 && n < ofArduino::kAnalogPinCount; }
-bool validPort(int port) { return port >= 0 && port < ofArduino::kPortCount; }
+// Pin numbers travel in 7 bits; an extended analog value takes a third byte from 2^14.
+constexpr int kMaxWirePin = 0x7F;
+constexpr int kTwoByteValueLimit = 1 << 14;
+constexpr int kPinsPerBoardPort = 8;
 
 }  // namespace
 
@@ -57,21 +58,56 @@ ofArduino::ofArduino() {
   resetBoardRecord();
 }
 
-// What the client has told the board, as before the first command: every table of pin
-// and port state at its starting value.
+// What the client has told the board, as before the first command: the fixed numbering,
+// every table of pin and port state at its starting value.
 void ofArduino::resetBoardRecord() {
-  for (int p = 0; p < kPinCount; ++p) {
+  capabilityTable.clear();
+  analogChannels.clear();
+  resetPinRecord();
+  for (int p = 0; p < kPinCount; ++p)
     pinModes[p] = p < kFirstOutputPin || p >= kFirstAnalogInputPin ? ARD_ANALOG : ARD_OUTPUT;
+  samplingIntervalMs = -1;
+}
+
+// Every pin's record as unknown (mode -1), ports and reporting off.
+void ofArduino::resetPinRecord() {
+  for (int p = 0; p < kMaxPinCount; ++p) {
+    pinModes[p] = -1;
     pinValues[p] = -1;
     pinReporting[p] = ARD_OFF;
     servoValues[p] = -1;
+    reportedStates[p] = -1;
   }
-  for (int port = 0; port < kPortCount; ++port) {
+  for (int port = 0; port < kMaxPortCount; ++port) {
     portStates[port] = 0;
     portReporting[port] = ARD_OFF;
     portOwed[port] = false;
   }
   for (int& s : analogReporting) s = ARD_OFF;
+}
+
+bool ofArduino::validPin(int pin) const { return pin >= 0 && pin < pinCount(); }
+
+bool ofArduino::validAnalogPin(int n) const { return n >= 0 && n < analogPinCount(); }
+
+bool ofArduino::validPort(int port) const { return port >= 0 && port < portCount(); }
+
+int ofArduino::firstPinOfPort(int port) const {
+  return capabilitiesReported() ? port * kPinsPerBoardPort : kPorts[port].firstPin;
+}
+
+int ofArduino::lastPinOfPort(int port) const {
+  if (!capabilitiesReported()) return kPorts[port].lastPin;
+  const int last = port * kPinsPerBoardPort + kPinsPerBoardPort - 1;
+  return last < pinCount() ? last : pinCount() - 1;
+}
+
+// Pins outside every port of the fixed numbering count as bit 0 of port 0.
+ofArduino::PortBit ofArduino::portBitOfPin(int pin) const {
+  if (capabilitiesReported()) return {pin / kPinsPerBoardPort, pin % kPinsPerBoardPort};
+  const int port = portOfPin(pin);
+  if (port < 0) return {0, 0};
+  return {port, pin - kPorts[port].bitBase};
 }
 
 ofArduino::~ofArduino() { serialPort.closePort(); }
@@ -83,7 +119,7 @@ bool ofArduino::connect(const std::string& device, int baud) {
   firmwareSeen = false;
   connectedDevice = device;
   connectedBaud = baud;
-  serialPort.printDeviceList();
+  if (listOnConnect) serialPort.printDeviceList();
   portConnected = serialPort.openPort(device, baud);
   return portConnected;
 }
@@ -99,6 +135,8 @@ bool ofArduino::reconnect() {
   portConnected = serialPort.reopenPort(connectedDevice, connectedBaud);
   return portConnected;
 }
+
+void ofArduino::setDeviceListing(bool on) { listOnConnect = on; }
 
 bool ofArduino::isConnected() const { return serialPort.isOpen(); }
 
@@ -186,7 +224,7 @@ void ofArduino::writeDigitalMessage(int port) {
 }
 
 void ofArduino::sendOwedLevels() {
-  for (int port = 0; port < kPortCount; ++port)
+  for (int port = 0; port < portCount(); ++port)
     if (portOwed[port] && serialPort.isOpen()) writeDigitalMessage(port);
 }
 
@@ -203,17 +241,25 @@ void ofArduino::sendPinMode(int pin, int mode) {
   writeRawByte(firmata::SET_PIN_MODE);
   writeRawByte(pin);
   writeRawByte(mode);
+  recordPinMode(pin, mode);
+}
+
+// A pin's new mode: input modes report their port, others not. A board that described
+// itself turns the analog report of a pin's channel on in ANALOG mode and off otherwise.
+void ofArduino::recordPinMode(int pin, int mode) {
   pinModes[pin] = mode;
-  setPinReporting(pin, mode == ARD_INPUT ? ARD_ON : ARD_OFF);
+  setPinReporting(pin, ofIsInputMode(mode) ? ARD_ON : ARD_OFF);
+  const int channel = analogChannelOfPin(pin);
+  if (capabilitiesReported() && channel >= 0)
+    analogReporting[channel] = mode == ARD_ANALOG ? ARD_ON : ARD_OFF;
 }
 
 void ofArduino::sendDigital(int pin, int value, bool force) {
   if (!validPin(pin)) return;
   if (pinModes[pin] != ARD_INPUT && pinModes[pin] != ARD_OUTPUT) return;
   if (value == pinValues[pin] && !force) return;
-  int port = portOfPin(pin);
-  int bit = port < 0 ? 0 : pin - kPorts[port].bitBase;
-  if (port < 0) port = 0;  // pins outside every port count as bit 0 of port 0
+  const PortBit at = portBitOfPin(pin);
+  const int port = at.port, bit = at.bit;
   pinValues[pin] = value;
   if (value == 1) portStates[port] |= 1 << bit;
   if (value == 0) portStates[port] &= ~(1 << bit);
@@ -223,19 +269,40 @@ void ofArduino::sendDigital(int pin, int value, bool force) {
 void ofArduino::sendDigitalPort(int port, int pattern) {
   if (!validPort(port)) return;
   portStates[port] = pattern & kPortMask;
-  for (int pin = kPorts[port].firstPin; pin <= kPorts[port].lastPin; ++pin)
+  for (int pin = firstPinOfPort(port); pin <= lastPinOfPort(port); ++pin)
     if (pinModes[pin] == ARD_INPUT || pinModes[pin] == ARD_OUTPUT)
-      pinValues[pin] = (portStates[port] >> (pin - kPorts[port].bitBase)) & 1;
+      pinValues[pin] = (portStates[port] >> portBitOfPin(pin).bit) & 1;
   writeDigitalMessage(port);
 }
 
+// Pins 0-15 take an ANALOG_MESSAGE; higher pins an extended analog message, with a third
+// value byte for values from 2^14.
+void ofArduino::writeAnalogOut(int pin, int value) {
+  const MessageScope message(*this);
+  if (pin <= kMaxAnalogMessagePin) {
+    writeRawByte(firmata::ANALOG_MESSAGE + pin);
+    writeSevenBitPair(value);
+    return;
+  }
+  writeRawByte(firmata::START_SYSEX);
+  writeRawByte(firmata::EXTENDED_ANALOG);
+  writeRawByte(pin);
+  writeSevenBitPair(value);
+  if (value >= kTwoByteValueLimit) writeRawByte((value >> (2 * firmata::SEVEN_BIT_SHIFT)) & firmata::SEVEN_BIT_MASK);
+  writeRawByte(firmata::END_SYSEX);
+}
+
+// In the fixed numbering pins 16-21 are analog inputs, not the board's pins of those
+// numbers: only pins 0-15 have a PWM message there.
+bool ofArduino::hasAnalogOut(int pin) const {
+  return validPin(pin) && (capabilitiesReported() || pin <= kMaxAnalogMessagePin);
+}
+
 void ofArduino::sendPwmLevel(int pin, int value, bool force) {
-  if (pin < 0 || pin > kMaxAnalogMessagePin) return;
+  if (!hasAnalogOut(pin)) return;
   if (pinModes[pin] != ARD_PWM) return;
   if (value == pinValues[pin] && !force) return;
-  const MessageScope message(*this);
-  writeRawByte(firmata::ANALOG_MESSAGE + pin);
-  writeSevenBitPair(value);
+  writeAnalogOut(pin, value);
   pinValues[pin] = value;
 }
 
@@ -277,6 +344,15 @@ void ofArduino::detachServo(int pin) {
 void ofArduino::setAnalogReporting(int analogPin, int state) {
   if (!validAnalogPin(analogPin)) return;
   const MessageScope message(*this);
+  if (capabilitiesReported()) {
+    // The board's own numbering: a channel's report shares nothing with the ports.
+    const int pin = pinOfAnalogChannel(analogPin);
+    if (pin >= 0 && state == ARD_ON) pinModes[pin] = ARD_ANALOG;
+    writeRawByte(firmata::REPORT_ANALOG + analogPin);
+    writeRawByte(state);
+    analogReporting[analogPin] = state;
+    return;
+  }
   for (int pin = kPorts[2].firstPin; pin <= kPorts[2].lastPin; ++pin)
     if (pinReporting[pin] == ARD_ON) setPinReporting(pin, ARD_OFF);
   if (analogPin < kAnalogAsDigitalCount) pinModes[analogPin + kAnalogPinOffset] = ARD_ANALOG;
@@ -292,19 +368,19 @@ void ofArduino::setPortReporting(int port, int state) {
   writeRawByte(state);
   portReporting[port] = state;
   // The analog inputs and port 2 share their pins: digital reporting replaces analog.
-  if (port == 2 && state == ARD_ON)
+  if (!capabilitiesReported() && port == 2 && state == ARD_ON)
     for (int& s : analogReporting) s = ARD_OFF;
 }
 
 void ofArduino::setPinReporting(int pin, int state) {
   if (!validPin(pin)) return;
   pinReporting[pin] = state;
-  const int port = portOfPin(pin);
+  const int port = capabilitiesReported() ? portBitOfPin(pin).port : portOfPin(pin);
   if (port < 0) return;
   if (state == ARD_ON) {
     setPortReporting(port, ARD_ON);
   } else if (state == ARD_OFF) {
-    for (int p = kPorts[port].firstPin; p <= kPorts[port].lastPin; ++p)
+    for (int p = firstPinOfPort(port); p <= lastPinOfPort(port); ++p)
       if (pinReporting[p] == ARD_ON) return;
     setPortReporting(port, ARD_OFF);
   }
@@ -340,3 +416,55 @@ void ofArduino::requestFirmwareReport() {
 }
 
 void ofArduino::sendBoardReset() { writeRawByte(firmata::SYSTEM_RESET); }
+
+// --- Board description and the standard commands of newer firmware ---
+
+void ofArduino::sendSysExRequest(int command) {
+  const MessageScope message(*this);
+  writeRawByte(firmata::START_SYSEX);
+  writeRawByte(command);
+  writeRawByte(firmata::END_SYSEX);
+}
+
+void ofArduino::requestCapabilities() { sendSysExRequest(firmata::CAPABILITY_QUERY); }
+
+void ofArduino::requestAnalogMapping() { sendSysExRequest(firmata::ANALOG_MAPPING_QUERY); }
+
+void ofArduino::requestPinState(int pin) {
+  if (pin < 0 || pin > kMaxWirePin) return;
+  const MessageScope message(*this);
+  writeRawByte(firmata::START_SYSEX);
+  writeRawByte(firmata::PIN_STATE_QUERY);
+  writeRawByte(pin);
+  writeRawByte(firmata::END_SYSEX);
+}
+
+void ofArduino::setSamplingInterval(int milliseconds) {
+  if (milliseconds < kMinSamplingInterval || milliseconds > kMaxSamplingInterval) return;
+  const MessageScope message(*this);
+  writeRawByte(firmata::START_SYSEX);
+  writeRawByte(firmata::SAMPLING_INTERVAL);
+  writeSevenBitPair(milliseconds);
+  writeRawByte(firmata::END_SYSEX);
+  samplingIntervalMs = milliseconds;
+}
+
+void ofArduino::configureServo(int pin, int minPulse, int maxPulse) {
+  if (!validPin(pin)) return;
+  const MessageScope message(*this);
+  writeRawByte(firmata::START_SYSEX);
+  writeRawByte(firmata::SERVO_CONFIG);
+  writeRawByte(pin);
+  writeSevenBitPair(minPulse);
+  writeSevenBitPair(maxPulse);
+  writeRawByte(firmata::END_SYSEX);
+  recordPinMode(pin, ARD_SERVO);
+}
+
+void ofArduino::sendServoAngle(int pin, int angle, bool force) {
+  if (!hasAnalogOut(pin)) return;
+  if (pinModes[pin] != ARD_SERVO) return;
+  if (angle == servoValues[pin] && !force) return;
+  writeAnalogOut(pin, angle);
+  servoValues[pin] = angle;
+}

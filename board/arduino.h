@@ -11,11 +11,21 @@
 // Unplugging: isReady() and update() notice a device that went away; the client then is
 // not ready, drops what it would send, and reconnect() opens the same device name again.
 //
-// Pins 0-21: 0-13 digital, 16-21 the analog inputs used as digital pins, 14 and 15 belong
-// to no port. Analog pins 0-7 (analog pin n is client pin n + 16). Ports 0-2. Arguments
-// outside these ranges are refused: nothing is sent or recorded, getters return -1.
+// Pin numbering, until the board has described itself: pins 0-21, 0-13 digital, 16-21 the
+// analog inputs used as digital pins, 14 and 15 belong to no port; analog pins 0-7 (analog
+// pin n is client pin n + 16); ports 0-2. Once a capability response arrives the client
+// takes the board's own numbering instead: its pins 0 .. N-1, port p holding pins 8p to
+// 8p+7 (bit = pin - 8p), analog pins being the board's analog channels 0-15. The pin record
+// then starts over (modes unknown, -1, until set or reported by a pin state response).
+// Arguments outside the current ranges are refused: nothing is sent or recorded, getters
+// return -1.
+//
+// Board answers (capabilities, analog mapping, pin state) are checked whole before any of
+// them is used: a malformed one is ignored. Like every other sysex message they also go to
+// the sysex history and sysExArrived.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +39,14 @@ class ofArduino {
   static constexpr int kPinCount = 22;
   static constexpr int kAnalogPinCount = 8;
   static constexpr int kPortCount = 3;
+  // Most pins, ports and analog channels a board can describe: pin numbers travel in 7 bits,
+  // ports and channels in the 4 bits of a command byte.
+  static constexpr int kMaxPinCount = 128;
+  static constexpr int kMaxPortCount = 16;
+  static constexpr int kMaxAnalogChannels = 16;
+  // The sampling interval's range in milliseconds (14 bits on the wire).
+  static constexpr int kMinSamplingInterval = 1;
+  static constexpr int kMaxSamplingInterval = 0x3FFF;
   static constexpr int kMessageBytesSize = 32;
   // Longest sysex message kept; a longer one is dropped whole when it ends.
   static constexpr size_t kMaxSysExBytes = 4096;
@@ -50,9 +68,14 @@ class ofArduino {
   ofEvent<const int> firmwareVersionArrived;            // major firmware version
   ofEvent<const int> boardIdentified;                   // major firmware version
   ofEvent<const std::string> textArrived;               // the string
+  ofEvent<const int> capabilitiesArrived;               // the board's pin count
+  ofEvent<const int> analogMappingArrived;              // pins in the mapping
+  ofEvent<const int> pinStateArrived;                   // pin number
 
   // Connection and readiness.
   bool connect(const std::string& device, int baud);
+  // Whether connect() prints the serial device listing first (it does unless turned off).
+  void setDeviceListing(bool on);
   // Also hands on bytes the port holds and notices a device that went away.
   bool isReady();
   // The port is open: false after a failed connect and once the device went away.
@@ -93,6 +116,16 @@ class ofArduino {
   void requestProtocolVersion();
   void requestFirmwareReport();
   void sendBoardReset();
+  // Questions whose answers describe the board (capabilitiesArrived and the others fire).
+  void requestCapabilities();
+  void requestAnalogMapping();
+  void requestPinState(int pin);
+  // Milliseconds between the board's analog reports (1 to 16383).
+  void setSamplingInterval(int milliseconds);
+  // The standard servo commands: SERVO_CONFIG attaches the servo with its pulse range and
+  // puts the pin in SERVO mode; the angle (degrees) then travels as an analog value.
+  void configureServo(int pin, int minPulse, int maxPulse);
+  void sendServoAngle(int pin, int angle, bool force);
 
   // Receiving.
   void update();
@@ -115,6 +148,22 @@ class ofArduino {
   int firmwareMajor() const;
   int firmwareMinor() const;
   std::string firmwareName() const;
+  int samplingInterval() const;  // last sent, or -1
+
+  // The board's layout. Before a capability response: the fixed numbering above.
+  bool capabilitiesReported() const;
+  int pinCount() const;
+  int portCount() const;
+  int analogPinCount() const;  // analog pins the client keeps (8, or 16 once described)
+  bool pinSupportsMode(int pin, int mode) const;
+  // Resolution in bits of a mode the pin supports, else 0.
+  int pinResolution(int pin, int mode) const;
+  // From the analog mapping response: a pin's analog channel and back, -1 when none.
+  bool analogMappingReported() const;
+  int analogChannelOfPin(int pin) const;
+  int pinOfAnalogChannel(int channel) const;
+  // The state value of the last pin state response for the pin (-1 before one).
+  int reportedPinState(int pin) const;
 
   // The port the client talks through.
   ofSerial& port() { return serialPort; }
@@ -130,7 +179,35 @@ class ofArduino {
   void applyDigitalPort(int port, int value);
 
  private:
+  // One pin's entry in the capability response: a bit per mode, and each mode's resolution.
+  struct PinCapability {
+    uint16_t modes = 0;
+    uint8_t resolutions[ARD_MODE_COUNT] = {};
+    bool operator==(const PinCapability& o) const;
+  };
+  // Where a pin's level sits in the port messages.
+  struct PortBit {
+    int port;
+    int bit;
+  };
+
   void resetBoardRecord();
+  void resetPinRecord();
+  bool validPin(int pin) const;
+  bool validAnalogPin(int analogPin) const;
+  bool validPort(int port) const;
+  PortBit portBitOfPin(int pin) const;
+  int firstPinOfPort(int port) const;
+  int lastPinOfPort(int port) const;
+  bool hasAnalogOut(int pin) const;
+  void writeAnalogOut(int pin, int value);
+  void sendSysExRequest(int command);
+  void recordPinMode(int pin, int mode);
+  static int pinCountOf(const std::vector<PinCapability>& table);
+  void handleBoardAnswer(const std::vector<unsigned char>& message);
+  void handleCapabilities(const std::vector<unsigned char>& message);
+  void handleAnalogMapping(const std::vector<unsigned char>& message);
+  void handlePinState(const std::vector<unsigned char>& message);
   void checkLink();
   void writeRawByte(int b);
   void writeSevenBitPair(int v);
@@ -168,23 +245,29 @@ class ofArduino {
   std::string firmwareNameText = "Unknown";
   ofHistory<std::vector<unsigned char>> sysExHistoryList;
   ofHistory<std::string> stringHistoryList;
-  ofHistory<int> analogHistories[kAnalogPinCount];
-  ofHistory<int> digitalHistories[kPinCount];
-  int pinModes[kPinCount];
-  int pinValues[kPinCount];
-  int portStates[kPortCount] = {0, 0, 0};
-  int portReporting[kPortCount] = {0, 0, 0};
-  int pinReporting[kPinCount];
-  int analogReporting[kAnalogPinCount] = {};
+  ofHistory<int> analogHistories[kMaxAnalogChannels];
+  ofHistory<int> digitalHistories[kMaxPinCount];
+  int pinModes[kMaxPinCount];
+  int pinValues[kMaxPinCount];
+  int portStates[kMaxPortCount] = {};
+  int portReporting[kMaxPortCount] = {};
+  int pinReporting[kMaxPinCount];
+  int analogReporting[kMaxAnalogChannels] = {};
   bool useStartupDelay = true;
   bool portConnected = false;
   float connectSeconds = 0.0f;
-  int servoValues[kPinCount];
+  int servoValues[kMaxPinCount];
+  // The board's layout, from its answers; empty while the fixed numbering holds.
+  std::vector<PinCapability> capabilityTable;
+  std::vector<int> analogChannels;  // per pin, from the analog mapping; -1: none
+  int reportedStates[kMaxPinCount];
+  int samplingIntervalMs = -1;
+  bool listOnConnect = true;
   std::string connectedDevice;  // name and speed given to connect, for reconnect
   std::vector<unsigned char> messageOut;  // bytes of the message being framed
   int messageDepth = 0;                   // MessageScopes alive
   int messagePort = -1;                   // port whose level the message carries, or -1
-  bool portOwed[kPortCount] = {};         // the port's level could not be sent yet
+  bool portOwed[kMaxPortCount] = {};      // the port's level could not be sent yet
   int connectedBaud = 0;
 };
 

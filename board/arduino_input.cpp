@@ -7,17 +7,14 @@
 //  - a sysex message longer than kMaxSysExBytes is dropped whole when it ends;
 //  - an empty sysex message and a firmware report without its two version bytes are
 //    ignored; an odd byte left after the pairs of a string or name is not used;
-//  - ANALOG_MESSAGE for pins 8-15 is read and ignored (there are 8 analog histories).
+//  - ANALOG_MESSAGE for pins 8-15 is read and ignored (there are 8 analog histories)
+//    until the board has described itself; then every channel 0-15 has one.
 #include "board/arduino.h"
-
-#include "board/pin_map.h"
 
 namespace {
 
 constexpr int kByteMask = 0xFF;
 constexpr int kPortValueMask = 0xFF;
-
-using pin_map::kPorts;
 
 // A firmware report: command, major, minor, then the name in 7-bit pairs.
 constexpr size_t kFirmwareHeaderSize = 3;
@@ -34,14 +31,7 @@ void decodePairs(const unsigned char* data, size_t length, std::string& out) {
 // Puts a value at the front of a history; reports whether it differs from the newest
 // value before it (false for the first value).
 bool addToHistory(ofHistory<int>& history, int depth, int value) {
-  if (history.empty()) {
-    history.pushFront() = value;
-    return false;
-  }
-  const int previous = history.front();
-  history.pushFront() = value;
-  history.trimOnce(static_cast<size_t>(depth));
-  return value != previous;
+  return history.pushValue(value, static_cast<size_t>(depth));
 }
 
 }  // namespace
@@ -87,7 +77,7 @@ void ofArduino::parseByte(unsigned char b) {
         applyDigitalPort(pendingChannel, value);
         break;
       case firmata::ANALOG_MESSAGE:
-        if (pendingChannel < kAnalogPinCount) addAnalogValue(pendingChannel, value);
+        if (pendingChannel < analogPinCount()) addAnalogValue(pendingChannel, value);
         break;
       case firmata::REPORT_VERSION:
         protocolVersionMajor = messageBytes[1];
@@ -160,12 +150,14 @@ void ofArduino::recycleSysEx(std::vector<unsigned char>& used) {
 }
 
 void ofArduino::applyDigitalPort(int port, int value) {
-  if (port < 0 || port >= kPortCount) return;
+  if (!validPort(port)) return;
   value &= kPortValueMask;
-  const pin_map::PortRange range = kPorts[port];
-  for (int pin = range.firstPin; pin <= range.lastPin; ++pin) {
-    if (pinModes[pin] != ARD_INPUT) continue;
-    const int level = (value >> (pin - range.bitBase)) & 1;
+  const int first = firstPinOfPort(port);
+  const int bitBase = first - portBitOfPin(first).bit;
+  const int last = lastPinOfPort(port);
+  for (int pin = first; pin <= last; ++pin) {
+    if (!ofIsInputMode(pinModes[pin])) continue;
+    const int level = (value >> (pin - bitBase)) & 1;
     if (addToHistory(digitalHistories[pin], digitalHistoryDepth, level)) {
       const int changed = pin;
       digitalInputChanged.notify(this, changed);
@@ -209,6 +201,12 @@ void ofArduino::handleSysEx(std::vector<unsigned char> message) {
       recycleSysEx(message);
       break;
     }
+    case firmata::CAPABILITY_RESPONSE:
+    case firmata::ANALOG_MAPPING_RESPONSE:
+    case firmata::PIN_STATE_RESPONSE:
+      handleBoardAnswer(message);
+      // The answer is also a sysex message like any other.
+      [[fallthrough]];
     default: {
       sysExHistoryList.pushFront().assign(message.begin(), message.end());
       sysExHistoryList.trimOnce(static_cast<size_t>(sysExHistoryDepth));
@@ -222,25 +220,25 @@ void ofArduino::handleSysEx(std::vector<unsigned char> message) {
 // --- Board state ---
 
 int ofArduino::analogValue(int analogPin) const {
-  if (analogPin < 0 || analogPin >= kAnalogPinCount) return -1;
+  if (!validAnalogPin(analogPin)) return -1;
   const ofHistory<int>& h = analogHistories[analogPin];
   return h.empty() ? -1 : h.front();
 }
 
 int ofArduino::digitalValue(int pin) const {
-  if (pin < 0 || pin >= kPinCount) return -1;
-  if (pinModes[pin] == ARD_INPUT && !digitalHistories[pin].empty()) return digitalHistories[pin].front();
+  if (!validPin(pin)) return -1;
+  if (ofIsInputMode(pinModes[pin]) && !digitalHistories[pin].empty()) return digitalHistories[pin].front();
   if (pinModes[pin] == ARD_OUTPUT) return pinValues[pin];
   return -1;
 }
 
 int ofArduino::pwmValue(int pin) const {
-  if (pin < 0 || pin >= kPinCount) return -1;
+  if (!validPin(pin)) return -1;
   return pinModes[pin] == ARD_PWM ? pinValues[pin] : -1;
 }
 
 int ofArduino::servoValue(int pin) const {
-  if (pin < 0 || pin >= kPinCount) return -1;
+  if (!validPin(pin)) return -1;
   return pinModes[pin] == ARD_SERVO ? servoValues[pin] : -1;
 }
 
@@ -253,19 +251,19 @@ std::string ofArduino::latestString() const {
 }
 
 int ofArduino::recordedPinMode(int pin) const {
-  return pin >= 0 && pin < kPinCount ? pinModes[pin] : -1;
+  return validPin(pin) ? pinModes[pin] : -1;
 }
 
 int ofArduino::analogReportingState(int analogPin) const {
-  return analogPin >= 0 && analogPin < kAnalogPinCount ? analogReporting[analogPin] : -1;
+  return validAnalogPin(analogPin) ? analogReporting[analogPin] : -1;
 }
 
 const ofHistory<int>& ofArduino::analogHistory(int analogPin) const {
-  return analogPin >= 0 && analogPin < kAnalogPinCount ? analogHistories[analogPin] : kEmptyIntHistory;
+  return validAnalogPin(analogPin) ? analogHistories[analogPin] : kEmptyIntHistory;
 }
 
 const ofHistory<int>& ofArduino::digitalHistory(int pin) const {
-  return pin >= 0 && pin < kPinCount ? digitalHistories[pin] : kEmptyIntHistory;
+  return validPin(pin) ? digitalHistories[pin] : kEmptyIntHistory;
 }
 
 const ofHistory<std::vector<unsigned char>>& ofArduino::sysExHistory() const { return sysExHistoryList; }

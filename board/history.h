@@ -58,20 +58,48 @@ class ofHistory {
   // Makes room for a new newest entry and returns it to be filled. The slot may hold an
   // old value: assign to it.
   T& pushFront() {
+    run_ = 0;  // the new value is not known here
+    return makeRoom();
+  }
+
+  // Removes the oldest entry when there are more than depth (one entry at most).
+  void trimOnce(size_t depth) {
+    if (count_ > depth) --count_;
+    if (run_ > count_) run_ = count_;
+  }
+
+  // pushFront() = value, then trimOnce(depth), in the fewest steps: when every entry
+  // already equals the value and the history is at its depth or past it, that leaves the
+  // entries as they are, so nothing is done. Returns whether the value differs from the
+  // newest entry before it (false for the first entry).
+  bool pushValue(const T& value, size_t depth) {
+    if (count_ == 0) {
+      makeRoom() = value;
+      run_ = 1;
+      trimOnce(depth);
+      return false;
+    }
+    const bool same = slots_[head_] == value;
+    if (same && run_ == count_ && count_ >= depth) return false;
+    makeRoom() = value;
+    run_ = same ? run_ + 1 : 1;
+    trimOnce(depth);
+    return !same;
+  }
+
+  void clear() {
+    count_ = 0;
+    run_ = 0;
+  }
+
+ private:
+  T& makeRoom() {
     if (count_ == capacity_) grow();
     head_ = head_ == 0 ? capacity_ - 1 : head_ - 1;
     ++count_;
     return slots_[head_];
   }
 
-  // Removes the oldest entry when there are more than depth (one entry at most).
-  void trimOnce(size_t depth) {
-    if (count_ > depth) --count_;
-  }
-
-  void clear() { count_ = 0; }
-
- private:
   void grow() {
     std::vector<T> bigger(slots_.empty() ? kFirstCapacity : slots_.size() * 2);
     for (size_t i = 0; i < count_; ++i) bigger[i] = std::move(slots_[(head_ + i) % slots_.size()]);
@@ -87,4 +115,5 @@ class ofHistory {
   size_t capacity_ = 0;  // slots_.size(), kept at hand for the hot path
   size_t head_ = 0;
   size_t count_ = 0;
+  size_t run_ = 0;  // newest entries known to equal the newest one (0: not known)
 };

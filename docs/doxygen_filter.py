@@ -19,6 +19,7 @@ import sys
 COMMENT = re.compile(r"^(\s*)//(?!/)\s?(.*)$")
 TRAILING = re.compile(r"^(.*?\S)(\s+)//(?!/)\s?(.*)$")
 ACCESS = re.compile(r"^\s*(public|protected|private)\s*:\s*$")
+HEADING = re.compile(r"^[A-Za-z][A-Za-z ,'-]*\.$")  # words only: "Board state."
 TYPE_START = re.compile(r"^\s*(class|struct|enum|union|template)\b")
 HEADING_WORDS = 4
 GROUP_MIN = 3  # a comment above fewer declarations describes the first of them
@@ -40,11 +41,11 @@ def trailing_comment(line):
 
 
 def is_heading(block, before):
-    """A one-line comment of a few words after a blank line or an access label."""
+    """A one-line comment of a few plain words after a blank line or an access label."""
     if len(block) != 1:
         return False
     text = block[0][1].strip()
-    if not text.endswith(".") or len(text.split()) > HEADING_WORDS:
+    if not HEADING.match(text) or len(text.split()) > HEADING_WORDS:
         return False
     if before is not None:
         before = before.replace(GROUP_END, "")

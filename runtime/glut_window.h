@@ -2,10 +2,12 @@
 // translates GLUT input into the application's hooks and the core events.
 //
 // One window per process: GLUT callbacks carry no user pointer, so the loop state is
-// process-wide and constructing a window resets it. Escape, a close request and the
-// destruction of the window end the process with exit(0), an interrupt, termination or
-// hang-up signal with exit(128 + signal); both run the exit sequence. The window's class
-// (WM_CLASS on X11) is named after the program: "pinpanel" gives pinpanel / Pinpanel.
+// process-wide and constructing a window resets it. Escape (unless ofSetEscapeEndsApp(false)),
+// a close request and the destruction of the window end the process with exit(0), an
+// interrupt, termination or hang-up signal with exit(128 + signal); both run the exit
+// sequence. Wheel turns reach wheelTurned and its event, never the button hooks. The
+// window's class (WM_CLASS on X11) is named after the program: "pinpanel" gives pinpanel /
+// Pinpanel.
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@ BUILD_AND_RUN=(
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libepoxy-dev libx11-dev
   libfreetype-dev libfreeimage-dev
   libsdl2-dev libsndfile1-dev libkissfft-dev
+  libimgui-dev
 )
 # What tests, benchmarks and fuzzing add: GoogleTest and Google Benchmark, glm for the
 # noise benchmark, a private X server and X tools, ImageMagick for the screenshots, the

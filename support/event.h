@@ -236,35 +236,39 @@ class ofEvent {
   // out when done. A writer publishes the new snapshot, then reads `readers`: when it is 0,
   // no notification can still hold what was replaced (any that starts later loads the new
   // one), so the old snapshots and removed entries are freed at once; otherwise they wait
-  // for the last notification to end, which frees them under the lock. All four steps are
-  // sequentially consistent, which is what makes "readers is 0" mean "nobody holds it".
+  // for the last notification to end, which takes them over under the lock. Either way
+  // they are freed once the lock is released. All four steps are sequentially consistent,
+  // which is what makes "readers is 0" mean "nobody holds it".
   struct Core final : of_event_detail::ListenerOwner {
     std::uint64_t add(Listener listener) {
       auto entry = std::make_unique<Entry>(std::move(listener), 0);
+      Retired retired;  // destroyed after the lock is released
       std::lock_guard<std::mutex> lock(mutex);
       entry->id = nextId++;
       const std::uint64_t id = entry->id;
       auto next = snapshotWith(entry.get());
       live.push_back(std::move(entry));
-      publish(std::move(next));
+      publish(std::move(next), retired);
       return id;
     }
 
     void remove(const Listener& listener) {
+      Retired retired;
       std::lock_guard<std::mutex> lock(mutex);
       for (size_t i = 0; i < live.size(); ++i) {
         if (live[i]->listener == listener) {
-          removeAt(i);
+          removeAt(i, retired);
           return;
         }
       }
     }
 
     bool removeListener(std::uint64_t id) override {
+      Retired retired;
       std::lock_guard<std::mutex> lock(mutex);
       for (size_t i = 0; i < live.size(); ++i) {
         if (live[i]->id == id) {
-          removeAt(i);
+          removeAt(i, retired);
           return true;
         }
       }
@@ -272,21 +276,23 @@ class ofEvent {
     }
 
     void clear() {
+      Retired retired;
       std::lock_guard<std::mutex> lock(mutex);
       if (live.empty()) return;
-      retiredEntries.reserve(retiredEntries.size() + live.size());
+      waiting.entries.reserve(waiting.entries.size() + live.size());
       for (auto& entry : live) {
         entry->active.store(false, std::memory_order_release);
-        retiredEntries.push_back(std::move(entry));
+        waiting.entries.push_back(std::move(entry));
       }
       live.clear();
-      publish(nullptr);
+      publish(nullptr, retired);
     }
 
     // Frees what was retired when no notification runs; called by the last one to end.
     void reclaim() {
+      Retired retired;
       std::lock_guard<std::mutex> lock(mutex);
-      reclaimIfUnread();
+      takeIfUnread(retired);
     }
 
     std::atomic<const Snapshot*> current{nullptr};  // null while there is no listener
@@ -295,6 +301,14 @@ class ofEvent {
     std::atomic<bool> enabled{true};
 
    private:
+    // Replaced snapshots and removed entries. They are freed outside the lock: destroying a
+    // callable may run code of the program's (a captured object's destructor) that adds or
+    // removes listeners of the same event.
+    struct Retired {
+      std::vector<std::unique_ptr<Snapshot>> snapshots;
+      std::vector<std::unique_ptr<Entry>> entries;
+    };
+
     // Under the lock. The snapshot of the live list with `extra` at the end, built (and room
     // made for the rest) before anything changes, so that a failed allocation changes
     // nothing.
@@ -304,11 +318,11 @@ class ofEvent {
       for (const auto& entry : live) next->entries.push_back(entry.get());
       next->entries.push_back(extra);
       live.reserve(live.size() + 1);
-      retiredSnapshots.reserve(retiredSnapshots.size() + 1);
+      waiting.snapshots.reserve(waiting.snapshots.size() + 1);
       return next;
     }
 
-    void removeAt(size_t index) {
+    void removeAt(size_t index, Retired& retired) {
       std::unique_ptr<Snapshot> next;
       if (live.size() > 1) {
         next = std::make_unique<Snapshot>();
@@ -316,36 +330,35 @@ class ofEvent {
         for (size_t i = 0; i < live.size(); ++i)
           if (i != index) next->entries.push_back(live[i].get());
       }
-      retiredEntries.reserve(retiredEntries.size() + 1);
-      retiredSnapshots.reserve(retiredSnapshots.size() + 1);
+      waiting.entries.reserve(waiting.entries.size() + 1);
+      waiting.snapshots.reserve(waiting.snapshots.size() + 1);
       live[index]->active.store(false, std::memory_order_release);
-      retiredEntries.push_back(std::move(live[index]));
+      waiting.entries.push_back(std::move(live[index]));
       live.erase(live.begin() + static_cast<std::ptrdiff_t>(index));
-      publish(std::move(next));
+      publish(std::move(next), retired);
     }
 
     // Under the lock: makes `next` the current snapshot and retires the one it replaces.
-    void publish(std::unique_ptr<Snapshot> next) {
+    void publish(std::unique_ptr<Snapshot> next, Retired& retired) {
       current.store(next.get(), std::memory_order_seq_cst);
-      if (published) retiredSnapshots.push_back(std::move(published));
+      if (published) waiting.snapshots.push_back(std::move(published));
       published = std::move(next);
-      if (retiredSnapshots.empty() && retiredEntries.empty()) return;
+      if (waiting.snapshots.empty() && waiting.entries.empty()) return;
       retiredWaiting.store(true, std::memory_order_seq_cst);
-      reclaimIfUnread();
+      takeIfUnread(retired);
     }
 
-    void reclaimIfUnread() {
+    // Under the lock: hands what waits over to be freed when no notification can see it.
+    void takeIfUnread(Retired& retired) {
       if (readers.load(std::memory_order_seq_cst) != 0) return;
-      retiredSnapshots.clear();
-      retiredEntries.clear();
+      std::swap(retired, waiting);
       retiredWaiting.store(false, std::memory_order_seq_cst);
     }
 
     std::mutex mutex;
     std::vector<std::unique_ptr<Entry>> live;  // insertion order
     std::unique_ptr<Snapshot> published;       // what `current` points at
-    std::vector<std::unique_ptr<Snapshot>> retiredSnapshots;
-    std::vector<std::unique_ptr<Entry>> retiredEntries;
+    Retired waiting;                           // retired while notifications ran
     std::uint64_t nextId = 1;
   };
 

@@ -28,13 +28,19 @@ constexpr const char* kVersion = PINPANEL_VERSION;
 // (opterr = 0), so that every error line has this program's prefix.
 enum OptionId { kPortOption = 1, kListOption, kHelpOption = 'h', kVersionOption = 'V' };
 constexpr const char* kShortOptions = ":hV";
+// The board tester's options (long ones only, ids below ' ' as the others').
+enum TesterOptionId { kTesterOption = 3, kBaudOption };
 const option kOptions[] = {
     {"port", required_argument, nullptr, kPortOption},
+    {"tester", no_argument, nullptr, kTesterOption},
+    {"baud", required_argument, nullptr, kBaudOption},
     {"list", no_argument, nullptr, kListOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
+
+void printTesterUsage(std::FILE* to);
 
 // The option as typed, without an "=value" part.
 std::string typedOption(const char* argument) {
@@ -89,6 +95,32 @@ void printUsage(std::FILE* to) {
                "Example: %s --port /dev/ttyACM0\n"
                "         (the same as: %s=/dev/ttyACM0 %s)\n",
                kProgram, com.c_str(), com.c_str(), com.c_str(), kProgram, com.c_str(), kProgram);
+  printTesterUsage(to);
+}
+
+// The board tester's part of the help, after the pin panel's.
+void printTesterUsage(std::FILE* to) {
+  std::fprintf(to,
+               "\n"
+               "Usage: %s --tester [--port DEVICE] [--baud N]\n"
+               "The board tester: pick the board in the window (the last one is tried\n"
+               "first), see its firmware and pins, set each pin's mode, read inputs and\n"
+               "analog values, drive outputs, PWM and servos. It prints one line per change\n"
+               "it sees or sends (the README lists the formats).\n"
+               "\n"
+               "  --tester       run the board tester instead of the pin panel\n"
+               "  --port DEVICE  open DEVICE (a path or COMn) at once, without the chooser\n"
+               "  --baud N       the line speed in bits per second (default %d)\n",
+               kProgram, kDefaultTesterBaud);
+}
+
+// A whole decimal number within the accepted speeds, else 0.
+int parseBaud(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < kMinBaud || value > kMaxBaud) return 0;
+  return static_cast<int>(value);
 }
 
 int listDevices() {
@@ -104,7 +136,7 @@ int listDevices() {
 
 CommandLine parseCommandLine(int argc, char** argv) {
   CommandLine result;
-  bool list = false, help = false, version = false;
+  bool list = false, help = false, version = false, baudGiven = false;
   optind = 0;  // a full restart of getopt's scan, also when called more than once
   opterr = 0;
   for (;;) {
@@ -115,6 +147,19 @@ CommandLine parseCommandLine(int argc, char** argv) {
         result.port = optarg;
         if (result.port.empty()) {
           std::fprintf(stderr, "%s: --port needs a device\n", kProgram);
+          result.action = Action::usageError;
+          return result;
+        }
+        break;
+      case kTesterOption:
+        result.tester = true;
+        break;
+      case kBaudOption:
+        baudGiven = true;
+        result.baud = parseBaud(optarg);
+        if (result.baud == 0) {
+          std::fprintf(stderr, "%s: --baud needs a speed from %d to %d bits per second, not '%s'\n", kProgram,
+                       kMinBaud, kMaxBaud, serial_platform::printable(optarg).c_str());
           result.action = Action::usageError;
           return result;
         }
@@ -137,6 +182,11 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (optind < argc) {
     std::fprintf(stderr, "%s: unexpected argument '%s'\n", kProgram,
                  serial_platform::printable(argv[optind]).c_str());
+    result.action = Action::usageError;
+    return result;
+  }
+  if (baudGiven && !result.tester && !help && !version && !list) {
+    std::fprintf(stderr, "%s: --baud sets the tester's speed: give --tester too\n", kProgram);
     result.action = Action::usageError;
     return result;
   }

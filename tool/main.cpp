@@ -1,5 +1,5 @@
 // Entry point of the pin panel tool: reads the command line, then opens the window and
-// runs the panel until it is closed.
+// runs the panel (or, with --tester, the board tester) until it is closed.
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,10 +9,24 @@
 #include "support/paths.h"
 #include "tool/command_line.h"
 #include "tool/pin_panel.h"
+#include "tool/tester_app.h"
+#include "tool/tester_layout.h"
 
 namespace {
 
 constexpr const char* kProgram = "pinpanel";  // names the installed share folder
+
+// The board tester: its own window, the port from --port or chosen in the window.
+int runTester(const panel::CommandLine& commandLine) {
+  ofFallBackToDataRoot(ofInstalledDataRoot(ofExecutableFolder(), kProgram));
+  tester::TesterOptions options;
+  options.port = commandLine.port;
+  options.baud = commandLine.baud;
+  ofAppGlutWindow window;
+  ofSetupWindow(&window, tester::kWindowWidth, tester::kWindowHeight, WINDOW_MODE_WINDOWED);
+  ofRunApplication(new testerApp(options));
+  return 0;
+}
 
 }  // namespace
 
@@ -22,6 +36,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 
   const panel::CommandLine commandLine = panel::parseCommandLine(argc, argv);
+  if (commandLine.action == panel::Action::run && commandLine.tester) return runTester(commandLine);
   // --port binds the board for this run, as COM19=DEVICE in the environment would.
   if (!commandLine.port.empty())
     setenv(panel::boardBindingName().c_str(), commandLine.port.c_str(), 1);

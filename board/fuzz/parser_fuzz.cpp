@@ -28,6 +28,24 @@ struct Reader {
   }
   void onVersion(const void*, const int& v) { seen += static_cast<size_t>(v) + board->firmwareName().size(); }
   void onText(const void*, const std::string& t) { seen += t.size() + board->latestString().size(); }
+  void onLayout(const void*, const int& pins) {
+    if (pins != board->pinCount() || pins < 1 || pins > ofArduino::kMaxPinCount) std::abort();
+    if (board->portCount() != (pins + 7) / 8) std::abort();
+    for (int p = 0; p < pins; ++p) {
+      for (int m = 0; m < ARD_MODE_COUNT; ++m) seen += static_cast<size_t>(board->pinResolution(p, m));
+      const int channel = board->analogChannelOfPin(p);
+      if (channel >= ofArduino::kMaxAnalogChannels) std::abort();
+      if (channel >= 0 && board->pinOfAnalogChannel(channel) != p) std::abort();
+    }
+    board->sendPinMode(pins - 1, ARD_INPUT_PULLUP);
+    board->configureServo(pins / 2, 544, 2400);
+    board->sendServoAngle(pins / 2, 90, true);
+  }
+  void onPinState(const void*, const int& pin) {
+    if (pin < 0 || pin >= board->pinCount()) std::abort();
+    seen += static_cast<size_t>(board->reportedPinState(pin) + board->recordedPinMode(pin) + 2);
+    board->sendPwmLevel(pin, 255, false);
+  }
   void onSysEx(const void*, const std::vector<unsigned char>& m) {
     if (m.empty()) std::abort();  // an empty message is never delivered
     seen += m.size() + board->latestSysEx().size();
@@ -65,11 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   board.boardIdentified += ofListener(&reader, &Reader::onVersion);
   board.textArrived += ofListener(&reader, &Reader::onText);
   board.sysExArrived += ofListener(&reader, &Reader::onSysEx);
+  board.capabilitiesArrived += ofListener(&reader, &Reader::onLayout);
+  board.pinStateArrived += ofListener(&reader, &Reader::onPinState);
 
   board.parseBytes(data + 2, size - 2);
 
-  for (int n = 0; n < ofArduino::kAnalogPinCount; ++n) checkDepth(board.analogHistory(n).size(), pinDepth);
-  for (int p = 0; p < ofArduino::kPinCount; ++p) checkDepth(board.digitalHistory(p).size(), pinDepth);
+  for (int n = 0; n < board.analogPinCount(); ++n) checkDepth(board.analogHistory(n).size(), pinDepth);
+  for (int p = 0; p < board.pinCount(); ++p) checkDepth(board.digitalHistory(p).size(), pinDepth);
   checkDepth(board.stringHistory().size(), listDepth);
   checkDepth(board.sysExHistory().size(), listDepth);
   if (board.latestSysEx().size() > ofArduino::kMaxSysExBytes) std::abort();

@@ -124,8 +124,10 @@ class AnalogGraphApp : public ofBaseApp {
   float lastAttempt_ = 0;
 };
 
-// --port DEVICE or --port=DEVICE; otherwise the default port. Anything else: usage.
-bool readPort(int argc, char** argv, std::string& port) {
+// --port DEVICE or --port=DEVICE; otherwise the default port. --help or -h prints the
+// usage and ends (status 0), anything else prints it on standard error (status 2).
+constexpr int kRun = -1;
+int readPort(int argc, char** argv, std::string& port) {
   port = kDefaultPort;
   const std::string option = "--port";
   for (int i = 1; i < argc; ++i) {
@@ -135,18 +137,23 @@ bool readPort(int argc, char** argv, std::string& port) {
     } else if (arg.rfind(option + "=", 0) == 0 && arg.size() > option.size() + 1) {
       port = arg.substr(option.size() + 1);
     } else {
-      std::fprintf(stderr, "usage: %s [--port DEVICE]\n", argv[0]);
-      return false;
+      const bool help = arg == "--help" || arg == "-h";
+      std::fprintf(help ? stdout : stderr,
+                   "usage: %s [--port DEVICE]   (default: COM19 as bound in the environment,"
+                   " e.g. COM19=/dev/ttyACM0)\n",
+                   argv[0]);
+      return help ? 0 : 2;
     }
   }
-  return true;
+  return kRun;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string port;
-  if (!readPort(argc, argv, port)) return 2;
+  const int status = readPort(argc, argv, port);
+  if (status != kRun) return status;
   ofAppGlutWindow window;
   ofSetupWindow(&window, kWindowWidth, kWindowHeight, WINDOW_MODE_WINDOWED);
   ofRunApplication(new AnalogGraphApp(port));

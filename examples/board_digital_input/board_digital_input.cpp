@@ -44,12 +44,7 @@ constexpr float kTextX = 330;
 
 class DigitalInputApp : public ofBaseApp {
  public:
-  explicit DigitalInputApp(std::string port) : port_(std::move(port)) {
-    board_.digitalInputChanged += ofListener(this, &DigitalInputApp::inputChanged);
-  }
-  ~DigitalInputApp() override {
-    board_.digitalInputChanged -= ofListener(this, &DigitalInputApp::inputChanged);
-  }
+  explicit DigitalInputApp(std::string port) : port_(std::move(port)) {}
 
   void prepare() override {
     ofSetTargetFrameRate(kFrameRate);
@@ -104,8 +99,8 @@ class DigitalInputApp : public ofBaseApp {
   }
 
  private:
-  // Listener of digitalInputChanged: `pin` is the input pin whose value changed.
-  void inputChanged(const void*, const int& pin) {
+  // Called for every change of an input pin's value the board reports.
+  void inputChanged(int pin) {
     if (pin != kButtonPin) return;
     const int level = board_.digitalValue(pin);
     if (level == 1) ++presses_;
@@ -128,10 +123,15 @@ class DigitalInputApp : public ofBaseApp {
   int presses_ = 0;
   std::deque<std::string> changes_;  // newest first
   float lastAttempt_ = 0;
+  // Listens as long as the application lives; declared after the board, so it goes first.
+  ofScopedListener listener_ =
+      board_.digitalInputChanged.add([this](const int& pin) { inputChanged(pin); });
 };
 
-// --port DEVICE or --port=DEVICE; otherwise the default port. Anything else: usage.
-bool readPort(int argc, char** argv, std::string& port) {
+// --port DEVICE or --port=DEVICE; otherwise the default port. --help or -h prints the
+// usage and ends (status 0), anything else prints it on standard error (status 2).
+constexpr int kRun = -1;
+int readPort(int argc, char** argv, std::string& port) {
   port = kDefaultPort;
   const std::string option = "--port";
   for (int i = 1; i < argc; ++i) {
@@ -141,18 +141,23 @@ bool readPort(int argc, char** argv, std::string& port) {
     } else if (arg.rfind(option + "=", 0) == 0 && arg.size() > option.size() + 1) {
       port = arg.substr(option.size() + 1);
     } else {
-      std::fprintf(stderr, "usage: %s [--port DEVICE]\n", argv[0]);
-      return false;
+      const bool help = arg == "--help" || arg == "-h";
+      std::fprintf(help ? stdout : stderr,
+                   "usage: %s [--port DEVICE]   (default: COM19 as bound in the environment,"
+                   " e.g. COM19=/dev/ttyACM0)\n",
+                   argv[0]);
+      return help ? 0 : 2;
     }
   }
-  return true;
+  return kRun;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string port;
-  if (!readPort(argc, argv, port)) return 2;
+  const int status = readPort(argc, argv, port);
+  if (status != kRun) return status;
   ofAppGlutWindow window;
   ofSetupWindow(&window, kWindowWidth, kWindowHeight, WINDOW_MODE_WINDOWED);
   ofRunApplication(new DigitalInputApp(port));

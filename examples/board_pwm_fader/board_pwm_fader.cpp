@@ -1,6 +1,7 @@
 // Example: a board's PWM pin driven from the mouse or the keys. A click or a drag along
 // the slider sets the level of pin 9 (0-255); the arrow keys step it by 1 (left, right)
-// or 16 (down, up), Home and End set 0 and 255. The lamp shows the level as brightness.
+// or 16 (down, up), the wheel by 4 a notch, Home and End set 0 and 255. The lamp shows the
+// level as brightness.
 // Levels set before the board is ready are sent once it is; an unchanged level is never
 // sent twice.
 //
@@ -18,6 +19,7 @@
 #include "runtime/app_runner.h"
 #include "runtime/base_app.h"
 #include "runtime/glut_window.h"
+#include "runtime/keys.h"
 #include "support/clock.h"
 #include "support/math.h"
 
@@ -35,15 +37,7 @@ constexpr int kPwmPin = 9;  // a PWM pin on Uno and Mega boards
 constexpr int kMaxLevel = 255;
 constexpr int kSmallStep = 1;
 constexpr int kLargeStep = 16;
-
-// Special keys arrive as GLUT's key code with 0x100 set.
-constexpr int kSpecialKey = 0x100;
-constexpr int kKeyLeft = kSpecialKey | 100;
-constexpr int kKeyUp = kSpecialKey | 101;
-constexpr int kKeyRight = kSpecialKey | 102;
-constexpr int kKeyDown = kSpecialKey | 103;
-constexpr int kKeyHome = kSpecialKey | 106;
-constexpr int kKeyEnd = kSpecialKey | 107;
+constexpr int kWheelStep = 4;
 
 // The slider's track; a click anywhere in the window sets the level from its x.
 constexpr float kTrackLeft = 60;
@@ -100,7 +94,8 @@ class PwmFaderApp : public ofBaseApp {
     std::snprintf(text, sizeof text, "pin %d  level %3d / %d  (%3d %%)", kPwmPin, level_,
                   kMaxLevel, level_ * 100 / kMaxLevel);
     ofPlotBitmapText(text, kTrackLeft, kTrackTop + kTrackHeight + 30);
-    ofPlotBitmapText("click or drag: level    arrows: -1 +1 -16 +16    Home/End: 0, 255",
+    ofPlotBitmapText("click or drag: level      wheel: +4 -4      Home, End: 0, 255\n"
+                     "arrows: left -1, right +1, down -16, up +16",
                      kTrackLeft, kTrackTop + kTrackHeight + 60);
     ofPlotBitmapText(statusText(), kTrackLeft, 30);
   }
@@ -110,14 +105,19 @@ class PwmFaderApp : public ofBaseApp {
 
   void keyDown(int key) override {
     switch (key) {
-      case kKeyLeft: setLevel(level_ - kSmallStep); break;
-      case kKeyRight: setLevel(level_ + kSmallStep); break;
-      case kKeyDown: setLevel(level_ - kLargeStep); break;
-      case kKeyUp: setLevel(level_ + kLargeStep); break;
-      case kKeyHome: setLevel(0); break;
-      case kKeyEnd: setLevel(kMaxLevel); break;
+      case KEY_LEFT: setLevel(level_ - kSmallStep); break;
+      case KEY_RIGHT: setLevel(level_ + kSmallStep); break;
+      case KEY_DOWN: setLevel(level_ - kLargeStep); break;
+      case KEY_UP: setLevel(level_ + kLargeStep); break;
+      case KEY_HOME: setLevel(0); break;
+      case KEY_END: setLevel(kMaxLevel); break;
       default: break;
     }
+  }
+
+  // direction is WHEEL_UP (+1) or WHEEL_DOWN (-1); a sideways wheel counts the same way.
+  void wheelTurned(int, int, int direction, int) override {
+    setLevel(level_ + direction * kWheelStep);
   }
 
  private:
@@ -139,8 +139,10 @@ class PwmFaderApp : public ofBaseApp {
   float lastAttempt_ = 0;
 };
 
-// --port DEVICE or --port=DEVICE; otherwise the default port. Anything else: usage.
-bool readPort(int argc, char** argv, std::string& port) {
+// --port DEVICE or --port=DEVICE; otherwise the default port. --help or -h prints the
+// usage and ends (status 0), anything else prints it on standard error (status 2).
+constexpr int kRun = -1;
+int readPort(int argc, char** argv, std::string& port) {
   port = kDefaultPort;
   const std::string option = "--port";
   for (int i = 1; i < argc; ++i) {
@@ -150,18 +152,23 @@ bool readPort(int argc, char** argv, std::string& port) {
     } else if (arg.rfind(option + "=", 0) == 0 && arg.size() > option.size() + 1) {
       port = arg.substr(option.size() + 1);
     } else {
-      std::fprintf(stderr, "usage: %s [--port DEVICE]\n", argv[0]);
-      return false;
+      const bool help = arg == "--help" || arg == "-h";
+      std::fprintf(help ? stdout : stderr,
+                   "usage: %s [--port DEVICE]   (default: COM19 as bound in the environment,"
+                   " e.g. COM19=/dev/ttyACM0)\n",
+                   argv[0]);
+      return help ? 0 : 2;
     }
   }
-  return true;
+  return kRun;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string port;
-  if (!readPort(argc, argv, port)) return 2;
+  const int status = readPort(argc, argv, port);
+  if (status != kRun) return status;
   ofAppGlutWindow window;
   ofSetupWindow(&window, kWindowWidth, kWindowHeight, WINDOW_MODE_WINDOWED);
   ofRunApplication(new PwmFaderApp(port));

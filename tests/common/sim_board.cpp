@@ -26,10 +26,52 @@ constexpr uint8_t kReportVersion = 0xF9;
 constexpr uint8_t kSystemReset = 0xFF;
 constexpr uint8_t kStringData = 0x71;
 constexpr uint8_t kReportFirmware = 0x79;
+constexpr uint8_t kAnalogMappingQuery = 0x69;
+constexpr uint8_t kAnalogMappingResponse = 0x6A;
+constexpr uint8_t kCapabilityQuery = 0x6B;
+constexpr uint8_t kCapabilityResponse = 0x6C;
+constexpr uint8_t kPinStateQuery = 0x6D;
+constexpr uint8_t kPinStateResponse = 0x6E;
+constexpr uint8_t kExtendedAnalog = 0x6F;
+constexpr uint8_t kServoConfig = 0x70;
+constexpr uint8_t kSamplingInterval = 0x7A;
+constexpr uint8_t kPinEnd = 0x7F;
 
-// First pin of each port (port 2 holds the analog inputs used as digital pins).
-constexpr int kPortFirstPin[SimBoard::kPortCount] = {0, 8, 16};
+// Port p holds pins 8p to 8p + 7.
 constexpr int kPinsPerPort = 8;
+
+// Pin modes and the resolutions StandardFirmata reports for them.
+enum Mode { kInput = 0, kOutput = 1, kAnalog = 2, kPwm = 3, kServo = 4, kI2c = 6, kPullup = 11 };
+constexpr int kDigitalResolution = 1, kAnalogResolution = 10, kPwmResolution = 8, kServoResolution = 14;
+// Firmware version StandardFirmata 2.5 reports, and its protocol version.
+constexpr int kFirmwareMajor = 2, kFirmwareMinor = 5;
+
+// What a board's pins can do.
+struct BoardProfile {
+  int pins;
+  int firstAnalogPin;  // analog channel c is pin firstAnalogPin + c
+  std::vector<int> pwmPins;
+  std::vector<int> i2cPins;
+};
+const BoardProfile kUno = {20, 14, {3, 5, 6, 9, 10, 11}, {18, 19}};
+const BoardProfile kMega = {70, 54, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 44, 45, 46}, {20, 21}};
+
+const BoardProfile* profileOf(SimBoard::Model model) {
+  switch (model) {
+    case SimBoard::Model::uno:
+      return &kUno;
+    case SimBoard::Model::mega:
+      return &kMega;
+    default:
+      return nullptr;
+  }
+}
+
+bool contains(const std::vector<int>& pins, int pin) {
+  for (int p : pins)
+    if (p == pin) return true;
+  return false;
+}
 
 constexpr int kPollIntervalMs = 1;
 // How long a filled pseudo-terminal is left to settle before it is filled again.
@@ -51,7 +93,49 @@ void appendSevenBitPair(std::vector<uint8_t>& out, int v) {
 
 }  // namespace
 
+std::vector<uint8_t> SimBoard::capabilityResponse(Model model) {
+  const BoardProfile* board = profileOf(model);
+  if (board == nullptr) return {};
+  std::vector<uint8_t> out = {kStartSysEx, kCapabilityResponse};
+  auto mode = [&out](int m, int resolution) {
+    out.push_back(uint8_t(m));
+    out.push_back(uint8_t(resolution));
+  };
+  for (int pin = 0; pin < board->pins; ++pin) {
+    if (pin >= 2) {  // 0 and 1 are the serial line to the host
+      mode(kInput, kDigitalResolution);
+      mode(kPullup, kDigitalResolution);
+      mode(kOutput, kDigitalResolution);
+      if (pin >= board->firstAnalogPin) mode(kAnalog, kAnalogResolution);
+      if (contains(board->pwmPins, pin)) mode(kPwm, kPwmResolution);
+      mode(kServo, kServoResolution);
+      if (contains(board->i2cPins, pin)) mode(kI2c, kDigitalResolution);
+    }
+    out.push_back(kPinEnd);
+  }
+  out.push_back(kEndSysEx);
+  return out;
+}
+
+std::vector<uint8_t> SimBoard::analogMappingResponse(Model model) {
+  const BoardProfile* board = profileOf(model);
+  if (board == nullptr) return {};
+  std::vector<uint8_t> out = {kStartSysEx, kAnalogMappingResponse};
+  for (int pin = 0; pin < board->pins; ++pin)
+    out.push_back(pin >= board->firstAnalogPin ? uint8_t(pin - board->firstAnalogPin) : kPinEnd);
+  out.push_back(kEndSysEx);
+  return out;
+}
+
+int SimBoard::modelPinCount(Model model) {
+  const BoardProfile* board = profileOf(model);
+  return board ? board->pins : 0;
+}
+
 SimBoard::SimBoard() {
+  for (int& v : analogOut_) v = -1;
+  for (int& v : servoMin_) v = -1;
+  for (int& v : servoMax_) v = -1;
   for (int& v : pinModes_) v = -1;
   for (int& v : pinLevels_) v = -1;
   for (int& v : pwm_) v = -1;
@@ -108,6 +192,7 @@ int SimBoard::pollLocked() {
     }
     total += static_cast<int>(n);
   }
+  sampleAnalog();
   if (total > 0) arrived_.notify_all();
   return total;
 }
@@ -268,31 +353,7 @@ void SimBoard::interpret(uint8_t b) {
     if (expected_ == 0) return;  // stray data byte
     data_[dataCount_++] = b;
     if (--expected_ > 0) return;
-    const int value = data_[0] | (dataCount_ > 1 ? data_[1] << 7 : 0);
-    switch (command_) {
-      case kSetPinMode:
-        if (data_[0] < kPinCount) pinModes_[data_[0]] = data_[1];
-        break;
-      case kDigitalMessage:
-        if (channel_ < kPortCount) {
-          for (int bit = 0; bit < kPinsPerPort; ++bit) {
-            const int pin = kPortFirstPin[channel_] + bit;
-            if (pin < kPinCount) pinLevels_[pin] = (value >> bit) & 1;
-          }
-        }
-        break;
-      case kAnalogMessage:
-        pwm_[channel_] = value;
-        break;
-      case kReportDigital:
-        if (channel_ < kPortCount) portReporting_[channel_] = data_[0];
-        break;
-      case kReportAnalog:
-        analogReporting_[channel_] = data_[0];
-        break;
-      default:
-        break;
-    }
+    interpretCommand(data_[0] | (dataCount_ > 1 ? data_[1] << 7 : 0));
     return;
   }
   const int command = b < 0xF0 ? (b & 0xF0) : b;
@@ -316,9 +377,49 @@ void SimBoard::interpret(uint8_t b) {
       break;
     case kReportVersion:
       ++versionRequests_;
+      if (model_ != Model::plain) sendVersion(kFirmwareMajor, kFirmwareMinor);
       break;
     case kSystemReset:
       ++resets_;
+      if (model_ != Model::plain) bootPins();
+      break;
+    default:
+      break;
+  }
+}
+
+// A complete message with its data bytes (value: first byte low, second high).
+void SimBoard::interpretCommand(int value) {
+  const bool emulated = model_ != Model::plain;
+  switch (command_) {
+    case kSetPinMode: {
+      const int pin = data_[0], mode = data_[1];
+      if (pin >= kPinCount) break;
+      pinModes_[pin] = mode;
+      // StandardFirmata reports an analog pin's channel exactly while it is in ANALOG mode.
+      const BoardProfile* board = profileOf(model_);
+      if (emulated && canBeAnalog(pin))
+        analogReporting_[pin - board->firstAnalogPin] = mode == kAnalog ? 1 : 0;
+      break;
+    }
+    case kDigitalMessage:
+      for (int bit = 0; bit < kPinsPerPort; ++bit) pinLevels_[channel_ * kPinsPerPort + bit] = (value >> bit) & 1;
+      break;
+    case kAnalogMessage:
+      pwm_[channel_] = value;
+      analogOut_[channel_] = value;
+      break;
+    case kReportDigital:
+      portReporting_[channel_] = data_[0];
+      // An enable is answered with the port's state at once.
+      if (emulated && data_[0] == 1) sendPort(channel_);
+      break;
+    case kReportAnalog:
+      analogReporting_[channel_] = data_[0];
+      if (emulated && data_[0] == 1) {
+        sendAnalog(channel_, analogIn_[channel_]);
+        ++analogReports_;
+      }
       break;
     default:
       break;
@@ -326,8 +427,159 @@ void SimBoard::interpret(uint8_t b) {
 }
 
 void SimBoard::interpretSysEx() {
-  if (!sysex_.empty() && sysex_[0] == kReportFirmware) ++firmwareRequests_;
+  const bool emulated = model_ != Model::plain;
+  const size_t n = sysex_.size();
+  const int command = n > 0 ? sysex_[0] : -1;
+  auto pairAt = [this](size_t i) { return sysex_[i] | (sysex_[i + 1] << 7); };
+  switch (command) {
+    case kReportFirmware:
+      ++firmwareRequests_;
+      if (emulated) sendFirmware(kFirmwareMajor, kFirmwareMinor, firmwareName_);
+      break;
+    case kCapabilityQuery:
+      ++capabilityQueries_;
+      if (emulated) sendRaw(capabilityResponse(model_));
+      break;
+    case kAnalogMappingQuery:
+      if (emulated) sendRaw(analogMappingResponse(model_));
+      break;
+    case kPinStateQuery:
+      ++pinStateQueries_;
+      if (emulated && n >= 2 && sysex_[1] < modelPinCount(model_)) {
+        const int pin = sysex_[1];
+        const int mode = pinModes_[pin];
+        int state = 0;
+        if (mode == kOutput) state = pinLevels_[pin] > 0 ? 1 : 0;
+        if (mode == kPwm || mode == kServo) state = analogOut_[pin] < 0 ? 0 : analogOut_[pin];
+        if (mode == kPullup) state = 1;
+        std::vector<uint8_t> out = {kStartSysEx, kPinStateResponse, uint8_t(pin), uint8_t(mode & 0x7F)};
+        do {  // 7 bits a byte, at least one
+          out.push_back(uint8_t(state & 0x7F));
+          state >>= 7;
+        } while (state != 0);
+        out.push_back(kEndSysEx);
+        sendRaw(out);
+      }
+      break;
+    case kExtendedAnalog:
+      if (n >= 4 && sysex_[1] < kPinCount) {
+        int v = 0;
+        for (size_t i = 2; i < n; ++i) v |= sysex_[i] << (7 * (i - 2));
+        analogOut_[sysex_[1]] = v;
+      }
+      break;
+    case kServoConfig:
+      if (n >= 6 && sysex_[1] < kPinCount) {
+        pinModes_[sysex_[1]] = kServo;
+        servoMin_[sysex_[1]] = pairAt(2);
+        servoMax_[sysex_[1]] = pairAt(4);
+      }
+      break;
+    case kSamplingInterval:
+      if (n >= 3) samplingMs_ = pairAt(1) < 1 ? 1 : pairAt(1);
+      break;
+    default:
+      break;
+  }
   sysex_.clear();
+}
+
+bool SimBoard::canBeAnalog(int pin) const {
+  const BoardProfile* board = profileOf(model_);
+  return board != nullptr && pin >= board->firstAnalogPin && pin < board->pins;
+}
+
+void SimBoard::bootPins() {
+  const BoardProfile* board = profileOf(model_);
+  for (int pin = 0; pin < kPinCount; ++pin) {
+    const bool exists = board != nullptr && pin < board->pins;
+    pinModes_[pin] = !exists ? -1 : canBeAnalog(pin) ? kAnalog : kOutput;
+    pinLevels_[pin] = exists ? 0 : -1;
+    analogOut_[pin] = -1;
+  }
+  for (int& v : portReporting_) v = 0;
+  for (int& v : analogReporting_) v = 0;
+  samplingMs_ = kDefaultSamplingMs;
+}
+
+// The port's input pins as the board reads them (other pins' bits are 0).
+void SimBoard::sendPort(int port) {
+  int value = 0;
+  for (int bit = 0; bit < kPinsPerPort; ++bit) {
+    const int pin = port * kPinsPerPort + bit;
+    if ((pinModes_[pin] == kInput || pinModes_[pin] == kPullup) && inputLevels_[pin] != 0) value |= 1 << bit;
+  }
+  sendDigitalPort(port, value);
+}
+
+// Every reporting channel's value, once per sampling interval.
+void SimBoard::sampleAnalog() {
+  if (model_ == Model::plain || !opened_ || closed_) return;
+  const Clock::time_point now = Clock::now();
+  if (now < nextSample_) return;
+  nextSample_ = now + std::chrono::milliseconds(samplingMs_);
+  for (int c = 0; c < kAnalogCount; ++c) {
+    if (analogReporting_[c] != 1) continue;
+    sendAnalog(c, analogIn_[c]);
+    ++analogReports_;
+  }
+}
+
+void SimBoard::emulate(Model model, const std::string& firmwareName) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  model_ = model;
+  firmwareName_ = firmwareName;
+  bootPins();
+}
+
+void SimBoard::setInput(int pin, int level) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (pin < 0 || pin >= kPinCount) return;
+  const int before = inputLevels_[pin];
+  inputLevels_[pin] = level != 0;
+  const int port = pin / kPinsPerPort;
+  const bool input = pinModes_[pin] == kInput || pinModes_[pin] == kPullup;
+  if (before != inputLevels_[pin] && input && portReporting_[port] == 1) sendPort(port);
+}
+
+void SimBoard::setAnalogInput(int channel, int value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (channel >= 0 && channel < kAnalogCount) analogIn_[channel] = value;
+}
+
+int SimBoard::analogOut(int pin) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pin >= 0 && pin < kPinCount ? analogOut_[pin] : -1;
+}
+
+int SimBoard::servoMinPulse(int pin) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pin >= 0 && pin < kPinCount ? servoMin_[pin] : -1;
+}
+
+int SimBoard::servoMaxPulse(int pin) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pin >= 0 && pin < kPinCount ? servoMax_[pin] : -1;
+}
+
+int SimBoard::samplingInterval() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return samplingMs_;
+}
+
+int SimBoard::capabilityQueries() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return capabilityQueries_;
+}
+
+int SimBoard::pinStateQueries() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pinStateQueries_;
+}
+
+long SimBoard::analogReportsSent() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return analogReports_;
 }
 
 size_t SimBoard::fillReceiveBuffer() {

@@ -6,7 +6,11 @@
 //  - keeps pin modes, output levels and reporting states from the messages it receives
 //    (SET_PIN_MODE, DIGITAL_MESSAGE, ANALOG_MESSAGE, REPORT_DIGITAL, REPORT_ANALOG);
 //  - sends version, firmware, analog, digital and string messages on request;
-//  - tells whether the device side has been opened and closed again (hang-up).
+//  - tells whether the device side has been opened and closed again (hang-up);
+//  - emulated as an Uno or a Mega (emulate()), answers as StandardFirmata 2.5 does: version,
+//    firmware, capability, analog mapping and pin state queries; a port's state when its
+//    report is turned on, an input pin's change (setInput) while its port reports, and the
+//    value of every reporting analog channel at each sampling interval (setAnalogInput).
 // It can be polled (poll()) or run in a background thread (start()/stop()); every public
 // operation is safe to call from the test thread while the thread runs.
 #pragma once
@@ -30,9 +34,19 @@ class SimBoard {
     Clock::time_point at;
   };
 
-  static constexpr int kPinCount = 22;
-  static constexpr int kPortCount = 3;
+  static constexpr int kPinCount = 128;
+  static constexpr int kPortCount = 16;
   static constexpr int kAnalogCount = 16;
+
+  // The boards it can stand in for; plain answers nothing by itself.
+  enum class Model { plain, uno, mega };
+  static constexpr int kDefaultSamplingMs = 19;
+
+  // What StandardFirmata answers a capability or analog mapping query with on that
+  // board (empty for plain), and its pin count.
+  static std::vector<uint8_t> capabilityResponse(Model model);
+  static std::vector<uint8_t> analogMappingResponse(Model model);
+  static int modelPinCount(Model model);
 
   // Opens the pseudo-terminal pair (both sides raw). ok() tells whether that worked.
   SimBoard();
@@ -88,6 +102,25 @@ class SimBoard {
   // be read as received bytes). Returns the number of filler bytes, 0 on failure.
   size_t fillReceiveBuffer();
 
+  // Answers as StandardFirmata on that board from now on; its pins go to the boot state
+  // (pins that can be analog ANALOG, every other OUTPUT and low), nothing reports.
+  void emulate(Model model, const std::string& firmwareName = "StandardFirmata.ino");
+  // An input's level (0 or 1) and an analog channel's reading (0-1023), as the board
+  // would read them.
+  void setInput(int pin, int level);
+  void setAnalogInput(int channel, int value);
+  // Last value sent for a pin by ANALOG_MESSAGE or extended analog (PWM or servo), -1 if
+  // none; the servo pulse range of the last SERVO_CONFIG, -1 if none.
+  int analogOut(int pin) const;
+  int servoMinPulse(int pin) const;
+  int servoMaxPulse(int pin) const;
+  int samplingInterval() const;
+  // Queries answered so far.
+  int capabilityQueries() const;
+  int pinStateQueries() const;
+  // Analog reports sent so far.
+  long analogReportsSent() const;
+
   // Messages from the board. Each returns false when the write failed.
   bool sendVersion(int major, int minor);                              // F9 major minor
   bool sendFirmware(int major, int minor, const std::string& name);    // F0 79 ... F7
@@ -99,6 +132,11 @@ class SimBoard {
  private:
   void interpret(uint8_t b);        // called with the mutex held
   void interpretSysEx();            // called with the mutex held
+  void interpretCommand(int value); // called with the mutex held
+  void bootPins();                  // called with the mutex held
+  void sendPort(int port);          // called with the mutex held
+  void sampleAnalog();              // called with the mutex held
+  bool canBeAnalog(int pin) const;
   void pollHangup();                // called with the mutex held
   int pollLocked();
 
@@ -129,6 +167,20 @@ class SimBoard {
   int resets_ = 0;
   int versionRequests_ = 0;
   int firmwareRequests_ = 0;
+
+  // Emulation.
+  Model model_ = Model::plain;
+  std::string firmwareName_;
+  int analogOut_[kPinCount];
+  int servoMin_[kPinCount];
+  int servoMax_[kPinCount];
+  int inputLevels_[kPinCount] = {};
+  int analogIn_[kAnalogCount] = {};
+  int samplingMs_ = kDefaultSamplingMs;
+  Clock::time_point nextSample_;
+  int capabilityQueries_ = 0;
+  int pinStateQueries_ = 0;
+  long analogReports_ = 0;
 };
 
 }  // namespace testsupport

@@ -4,10 +4,13 @@
 // is one whole run: the window shows, nothing goes out before the board is ready, then the
 // set-up bytes, the reaction to input from the board or the user, and a clean Escape.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -78,6 +81,25 @@ Bytes receivedAfter(SimBoard& board, size_t from, size_t count, int timeoutMs = 
   return from < all.size() ? Bytes(all.begin() + long(from), all.end()) : Bytes{};
 }
 
+// A folder of the test's own, removed with everything in it.
+struct TempDir {
+  TempDir() {
+    char pattern[] = "/tmp/board-examples-XXXXXX";
+    if (mkdtemp(pattern)) path = pattern;
+  }
+  ~TempDir() {
+    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+  }
+  std::string path;
+};
+
+// Points the binding at a device in one step, as a udev rule moving its link would.
+bool bindTo(const std::string& link, const std::string& device) {
+  const std::string fresh = link + ".new";
+  unlink(fresh.c_str());
+  return symlink(device.c_str(), fresh.c_str()) == 0 && rename(fresh.c_str(), link.c_str()) == 0;
+}
+
 class BoardExample : public ::testing::Test {
  protected:
   // The example started with the board as COM19 in its environment, or with --port.
@@ -86,28 +108,34 @@ class BoardExample : public ::testing::Test {
   void start(const char* executable, PortBy by) {
     ASSERT_TRUE(board_.ok());
     board_.start();
+    launch(executable, by, board_.devicePath(), board_);
+  }
+
+  // Starts the example on `device` and waits until it has opened `board` and shows its window.
+  void launch(const char* executable, PortBy by, const std::string& device, SimBoard& board) {
     ToolProcess::Options options{executable, EXAMPLES_DATA_DIR, std::nullopt};
     if (by == PortBy::environment)
-      options.com19 = board_.devicePath();
+      options.com19 = device;
     else
-      options.arguments = {"--port", board_.devicePath()};
+      options.arguments = {"--port", device};
     if (*EXAMPLES_PRELOAD) options.environment.push_back(std::string("LD_PRELOAD=") + EXAMPLES_PRELOAD);
     process_ = std::make_unique<ToolProcess>(options);
     ASSERT_TRUE(process_->started());
     ASSERT_TRUE(x_.ok());
-    ASSERT_TRUE(board_.waitForDeviceOpened(kStartTimeoutMs))
+    ASSERT_TRUE(board.waitForDeviceOpened(kStartTimeoutMs))
         << "the example did not open the board; stderr:\n" << process_->errorOutput();
     ASSERT_TRUE(x_.waitForWindow(kWindowWidth, kWindowHeight, kStartTimeoutMs))
         << "no window; stderr:\n" << process_->errorOutput();
   }
 
   // The first `count` bytes once the board is ready; nothing may go out before.
-  Bytes setUpBytes(size_t count) {
-    EXPECT_EQ(board_.receivedCount(), 0u) << "bytes before the board was ready";
-    board_.waitForBytes(count, kReadyTimeoutMs);
+  static Bytes setUpBytes(SimBoard& board, size_t count) {
+    EXPECT_EQ(board.receivedCount(), 0u) << "bytes before the board was ready";
+    board.waitForBytes(count, kReadyTimeoutMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more follows
-    return board_.receivedBytes();
+    return board.receivedBytes();
   }
+  Bytes setUpBytes(size_t count) { return setUpBytes(board_, count); }
 
   // Escape ends the example with status 0 (under the sanitizers: nothing reported) and
   // closes the board's device.
@@ -161,8 +189,8 @@ TEST_F(BoardExample, AnalogGraphDrawsTheValuesTheBoardSends) {
 }
 
 // The PWM fader: a level set with the keys before the board is ready goes out with the
-// pin's mode once it is; then keys and clicks each send the new level, an unchanged one
-// nothing, and the lamp shows the level.
+// pin's mode once it is; then keys, clicks and wheel turns each send the new level, an
+// unchanged one nothing, and the lamp shows the level.
 TEST_F(BoardExample, PwmFaderSendsTheLevelFromKeysAndClicks) {
   start(PWM_FADER_PATH, PortBy::option);
   x_.typeKey(XK_Up);
@@ -183,6 +211,8 @@ TEST_F(BoardExample, PwmFaderSendsTheLevelFromKeysAndClicks) {
       {[&] { x_.click(320, 350); }, "E9 00 01", 128},      // the middle of the track
       {[&] { x_.click(10, 350); }, "E9 00 00", 0},         // left of the track
       {[&] { x_.typeKey(XK_Home); }, "", 0},
+      {[&] { x_.click(320, 240, 4); }, "E9 04 00", 4},     // a wheel notch up (X button 4)
+      {[&] { x_.click(320, 240, 5); }, "E9 00 00", 0},     // and down (X button 5)
   };
   for (const Step& step : steps) {
     const size_t before = board_.receivedCount();
@@ -243,8 +273,66 @@ TEST_F(BoardExample, DigitalInputDrivesTheLedFromTheButton) {
   expectCleanEscape();
 }
 
-// An argument the examples do not know: the usage on standard error, status 2, no window.
-TEST(BoardExampleCommandLine, UnknownArgumentsGiveTheUsage) {
+// Unplugged and plugged in again elsewhere under the same name, the board is set up afresh
+// once it is ready again, and the LED follows the button as before.
+TEST_F(BoardExample, DigitalInputSetsUpARepluggedBoardAgain) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string link = dir.path + "/board";
+  auto first = std::make_unique<SimBoard>();
+  SimBoard second;
+  ASSERT_TRUE(first->ok() && second.ok());
+  ASSERT_TRUE(bindTo(link, first->devicePath()));
+  const std::string firstPath = first->devicePath();
+  first->start();
+  launch(DIGITAL_INPUT_PATH, PortBy::environment, link, *first);
+  const std::string setUp = "F4 02 00 D0 01 F4 0D 01 D1 00";
+  EXPECT_EQ(hex(setUpBytes(*first, 10)), setUp);
+  ASSERT_TRUE(first->sendDigitalPort(0, 0x04));
+  EXPECT_EQ(hex(receivedAfter(*first, 10, 3)), "91 20 00");
+
+  // Keep the old device's number taken until the binding has moved, so that a
+  // pseudo-terminal made meanwhile by another test cannot appear under the old name.
+  const int heldNumber = open(firstPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(heldNumber, 0);
+  const size_t cursor = process_->output().size();
+  first.reset();
+  ASSERT_NE(process_->waitForOutput("disconnected", 3000, cursor), std::string::npos)
+      << process_->output();
+  const Rgb unknown{190, 190, 190};
+  Screenshot shot = waitForScreen(x_, [&](const Screenshot& s) { return near(s.at(170, 220), unknown); });
+  EXPECT_TRUE(near(shot.at(170, 220), unknown)) << describe(shot.at(170, 220));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a failed attempt or two
+
+  second.start();
+  ASSERT_TRUE(bindTo(link, second.devicePath()));
+  close(heldNumber);
+  ASSERT_TRUE(second.waitForDeviceOpened(3000)) << "the example did not open the moved binding";
+  const Bytes again = setUpBytes(second, 10);
+  EXPECT_EQ(hex(Bytes(again.begin(), again.begin() + long(std::min<size_t>(10, again.size())))), setUp)
+      << hex(again);
+  // The new board's reports drive the LED. (The client keeps the input history of the
+  // board before, so the LED may go high at once from pin 2's last value there.)
+  ASSERT_TRUE(second.sendDigitalPort(0, 0x04));
+  const auto ledIs = [&](int level) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kWireTimeoutMs);
+    while (second.pinLevel(13) != level && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return second.pinLevel(13) == level;
+  };
+  EXPECT_TRUE(ledIs(1)) << hex(second.receivedBytes());
+  ASSERT_TRUE(second.sendDigitalPort(0, 0x00));
+  EXPECT_TRUE(ledIs(0)) << hex(second.receivedBytes());
+
+  x_.typeKey(XK_Escape);
+  int status = -1;
+  ASSERT_TRUE(process_->waitForExit(kExitTimeoutMs, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << process_->errorOutput();
+}
+
+// An argument the examples do not know: the usage on standard error, status 2, no window;
+// --help: the usage on standard output, status 0.
+TEST(BoardExampleCommandLine, TheUsageOnRequestAndForUnknownArguments) {
   for (const char* executable : {ANALOG_GRAPH_PATH, PWM_FADER_PATH, DIGITAL_INPUT_PATH}) {
     for (std::vector<std::string> arguments :
          {std::vector<std::string>{"--bogus"}, {"--port"}, {"--port="}, {"/dev/ttyACM0"}}) {
@@ -257,6 +345,14 @@ TEST(BoardExampleCommandLine, UnknownArgumentsGiveTheUsage) {
           << executable << " " << arguments[0] << ": status " << status;
       EXPECT_NE(process.errorOutput().find("usage: "), std::string::npos) << process.errorOutput();
     }
+    // Asked for, the usage goes to standard output and the status is 0.
+    ToolProcess::Options options{executable, EXAMPLES_DATA_DIR, std::nullopt, {"--help"}};
+    ToolProcess process(options);
+    ASSERT_TRUE(process.started());
+    int status = -1;
+    ASSERT_TRUE(process.waitForExit(kExitTimeoutMs, &status)) << executable;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << executable << ": status " << status;
+    EXPECT_NE(process.output().find("usage: "), std::string::npos) << process.output();
   }
 }
 

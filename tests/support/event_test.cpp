@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +143,36 @@ TEST(Event, ChangesDuringANotificationFollowTheRules) {
   calls.clear();
   event.notify(nullptr, second);
   EXPECT_EQ(calls, (Calls{"middle1", "added1"}));
+}
+
+// Removing a callable destroys what it captured, and that may change the same event's
+// listeners (a captured object that removes its own on destruction): no deadlock, whether
+// the callable goes at once or once the notification it was removed in has ended.
+struct RemovesOnDestruction {
+  ofScopedListener own;
+};
+
+TEST(Event, WhatARemovedCallableCapturedMayChangeTheSameEvent) {
+  ofEvent<const int> event;
+  int calls = 0;
+  auto holder = std::make_shared<RemovesOnDestruction>();
+  holder->own = event.add([&] { ++calls; });
+  ofEventToken token = event.add([holder] {});
+  holder.reset();
+  EXPECT_TRUE(token.remove());  // the capture goes here, and takes its listener along
+  const int value = 0;
+  event.notify(nullptr, value);
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(event.empty());
+
+  auto second = std::make_shared<RemovesOnDestruction>();
+  second->own = event.add([&] { ++calls; });
+  ofEventToken self;
+  self = event.add([&self, second] { self.remove(); });  // removed while it runs
+  second.reset();
+  event.notify(nullptr, value);  // freed as it ends
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(event.empty());
 }
 
 TEST(Event, ADisabledEventCallsNobodyButKeepsItsListeners) {
