@@ -510,7 +510,9 @@ Difference differenceOf(const std::vector<unsigned char>& a, const std::vector<u
 
 // Text drawn from the atlas against the same text drawn glyph by glyph, for several fonts,
 // sizes, both rasterisations, whole-pixel and fractional positions and several lines.
-// One-bit glyphs (nearest texel) at whole pixels come out identical. Antialiased glyphs are
+// One-bit glyphs (nearest texel) started at whole pixels come out identical; they are not
+// compared at fractions, where an edge on a pixel centre is a tie either path may break the
+// other way (a texel apart). Antialiased glyphs are
 // filtered between texels, and at a texel centre the filter weight hangs on the last bits of
 // the interpolated texture coordinate: those differ between a glyph's own texture and the
 // atlas (coordinates of another size) and between a quad moved by the matrix and one moved
