@@ -249,12 +249,8 @@ void testerApp::scanPorts(bool force) {
     if (devices[i].path == selectedPath) selected = int(i);
   noteChange();
   if (!autoPick) return;
-  const int remembered = tester::findRemembered(devices, tester::loadLastPort());
-  if (remembered >= 0) {
-    choose(remembered);
-  } else if (devices.size() == 1) {
-    choose(0);
-  }
+  const int pick = tester::automaticChoice(devices, tester::loadLastPort());
+  if (pick >= 0) choose(pick);
 }
 
 void testerApp::choose(int index) {
