@@ -470,6 +470,7 @@ void testerApp::render() {
 
 // The honest status: what the tester knows of the port and the board, and the mend.
 void testerApp::drawStatus() {
+  const float now = ofElapsedSeconds();
   ImGui::SetCursorScreenPos(ImVec2(float(layout::kMargin), float(layout::kStatusY)));
   const std::string where = serial_platform::printable(device);
   switch (stage) {
@@ -477,7 +478,13 @@ void testerApp::drawStatus() {
       ImGui::TextColored(kPlainText, "Choose the board's serial port (arrows and Enter, or a click).");
       break;
     case Stage::waiting:
-      if (noFirmataShown)
+      if (now - stageSeconds >= tester::kNoFirmataSeconds && (protocolSeen || board.firmwareReported()) &&
+          !board.capabilitiesReported())
+        ImGui::TextColored(kWarningText,
+                           "The board on %s speaks Firmata but does not describe its pins: flash StandardFirmata "
+                           "2.5 (or newer) onto it.",
+                           where.c_str());
+      else if (noFirmataShown)
         ImGui::TextColored(kWarningText,
                            "Nothing on %s speaks Firmata at %d baud. Flash StandardFirmata onto the board, or "
                            "check the baud rate (--baud N).",
