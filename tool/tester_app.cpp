@@ -106,7 +106,10 @@ void testerApp::prepare() {
   lastFrameSeconds = now;
   if (!options.port.empty()) {
     autoPick = false;
-    openPort(options.port);
+    // As for the pin panel: a COM name opens through its binding, a bare name is in /dev.
+    int com = 0;
+    const bool comName = serial_platform::parseComName(options.port, com);
+    openPort(comName ? options.port : serial_platform::devicePathOf(options.port, serial_platform::DeviceRoots()));
   } else {
     scanPorts(true);
   }
