@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 #include <backends/imgui_impl_opengl2.h>
+#include <imgui_freetype.h>
 #include <unistd.h>
 
 #include <vector>
@@ -65,9 +66,12 @@ std::vector<unsigned char> readFontFile(const std::string& path) {
   return bytes;
 }
 
-// The file's font, or the library's own when it does not load.
+// The file's font, or the library's own when it does not load. Fonts are rasterised by
+// FreeType (the library's FreeType builder), which refuses a malformed file rather than
+// reading past it.
 void loadFont(const std::string& path, float size) {
   ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   std::vector<unsigned char> bytes = readFontFile(path);
   if (!bytes.empty()) {
     ImFontConfig config;

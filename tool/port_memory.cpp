@@ -71,4 +71,10 @@ int findRemembered(const std::vector<serial_platform::PresentDevice>& devices, c
   return -1;
 }
 
+int automaticChoice(const std::vector<serial_platform::PresentDevice>& devices, const std::string& remembered) {
+  const int found = findRemembered(devices, remembered);
+  if (found >= 0) return found;
+  return devices.size() == 1 ? 0 : -1;
+}
+
 }  // namespace tester

@@ -22,5 +22,8 @@ bool saveLastPort(const std::string& name);
 std::string stableName(const serial_platform::PresentDevice& device);
 // The listed device the remembered name stands for, or -1.
 int findRemembered(const std::vector<serial_platform::PresentDevice>& devices, const std::string& name);
+// The device the chooser takes without asking: the remembered one when it is listed, else
+// a device alone in the list; -1 when the user chooses.
+int automaticChoice(const std::vector<serial_platform::PresentDevice>& devices, const std::string& remembered);
 
 }  // namespace tester

@@ -106,7 +106,10 @@ void testerApp::prepare() {
   lastFrameSeconds = now;
   if (!options.port.empty()) {
     autoPick = false;
-    openPort(options.port);
+    // As for the pin panel: a COM name opens through its binding, a bare name is in /dev.
+    int com = 0;
+    const bool comName = serial_platform::parseComName(options.port, com);
+    openPort(comName ? options.port : serial_platform::devicePathOf(options.port, serial_platform::DeviceRoots()));
   } else {
     scanPorts(true);
   }
@@ -249,12 +252,8 @@ void testerApp::scanPorts(bool force) {
     if (devices[i].path == selectedPath) selected = int(i);
   noteChange();
   if (!autoPick) return;
-  const int remembered = tester::findRemembered(devices, tester::loadLastPort());
-  if (remembered >= 0) {
-    choose(remembered);
-  } else if (devices.size() == 1) {
-    choose(0);
-  }
+  const int pick = tester::automaticChoice(devices, tester::loadLastPort());
+  if (pick >= 0) choose(pick);
 }
 
 void testerApp::choose(int index) {
@@ -474,6 +473,7 @@ void testerApp::render() {
 
 // The honest status: what the tester knows of the port and the board, and the mend.
 void testerApp::drawStatus() {
+  const float now = ofElapsedSeconds();
   ImGui::SetCursorScreenPos(ImVec2(float(layout::kMargin), float(layout::kStatusY)));
   const std::string where = serial_platform::printable(device);
   switch (stage) {
@@ -481,7 +481,13 @@ void testerApp::drawStatus() {
       ImGui::TextColored(kPlainText, "Choose the board's serial port (arrows and Enter, or a click).");
       break;
     case Stage::waiting:
-      if (noFirmataShown)
+      if (now - stageSeconds >= tester::kNoFirmataSeconds && (protocolSeen || board.firmwareReported()) &&
+          !board.capabilitiesReported())
+        ImGui::TextColored(kWarningText,
+                           "The board on %s speaks Firmata but does not describe its pins: flash StandardFirmata "
+                           "2.5 (or newer) onto it.",
+                           where.c_str());
+      else if (noFirmataShown)
         ImGui::TextColored(kWarningText,
                            "Nothing on %s speaks Firmata at %d baud. Flash StandardFirmata onto the board, or "
                            "check the baud rate (--baud N).",

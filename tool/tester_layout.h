@@ -46,6 +46,14 @@ constexpr int kMenuPadding = 4;
 constexpr int kMenuItemHeight = 20;
 }  // namespace layout
 
+// The sampling field's step buttons (the library draws them square, at the field's height,
+// after the text, 4 pixels apart).
+inline Rect samplingStepButton(bool up) {
+  const Rect& f = layout::kSamplingField;
+  const int plusX = f.x + f.w - f.h;
+  return {up ? plusX : plusX - 4 - f.h, f.y, f.h, f.h};
+}
+
 // Row i of the port chooser, and the Connect button under n rows.
 inline Rect chooserRow(int i) {
   return {layout::kMargin, layout::kChooserTop + i * layout::kChooserRowHeight, layout::kChooserRowWidth,

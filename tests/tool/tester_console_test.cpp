@@ -79,6 +79,11 @@ TEST(PortMemory, RemembersTheLastPortInTheConfigFolder) {
   EXPECT_EQ(tester::findRemembered(devices, "/dev/serial/by-id/usb-board"), 1);
   EXPECT_EQ(tester::findRemembered(devices, "/dev/ttyACM0"), 0);
   EXPECT_EQ(tester::findRemembered(devices, "/dev/ttyUSB9"), -1);
+  // The chooser takes the remembered board, else a lone one, else asks.
+  EXPECT_EQ(tester::automaticChoice(devices, "/dev/serial/by-id/usb-board"), 1);
+  EXPECT_EQ(tester::automaticChoice(devices, "/dev/ttyUSB9"), -1);
+  EXPECT_EQ(tester::automaticChoice({devices[0]}, ""), 0);
+  EXPECT_EQ(tester::automaticChoice({}, "/dev/ttyACM0"), -1);
   unsetenv("XDG_CONFIG_HOME");
   std::system(("rm -rf '" + home + "'").c_str());
 }

@@ -224,6 +224,15 @@ TEST_F(Tester, IdentifiesAnUnoDrivesItsPinsAndReadsItsInputs) {
   ASSERT_TRUE(board.waitForBytes(6, kAnswerTimeoutMs));
   EXPECT_EQ(board.receivedBytes(), (Bytes{0x90, 0x00, 0x00, 0x91, 0x00, 0x00})) << hex(board.receivedBytes());
   EXPECT_EQ(board.pinLevel(13), 0);
+
+  // The sampling interval, one step up from the firmware's 19 ms.
+  board.clearReceived();
+  const tester::Rect up = tester::samplingStepButton(true);
+  x.click(up.centreX(), up.centreY());
+  ASSERT_NE(tool.waitForOutput("sampling 20\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  ASSERT_TRUE(board.waitForBytes(5, kAnswerTimeoutMs));
+  EXPECT_EQ(board.receivedBytes(), (Bytes{0xF0, 0x7A, 0x14, 0x00, 0xF7})) << hex(board.receivedBytes());
+  EXPECT_EQ(board.samplingInterval(), 20);
   escape(tool, x);
 }
 
