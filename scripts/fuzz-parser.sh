@@ -16,7 +16,8 @@ sources=(
   board/arduino.cpp board/arduino_input.cpp board/arduino_layout.cpp board/serial.cpp
   board/platform/serial_backend.cpp board/platform/serial_posix.cpp
   board/platform/serial_devices_linux.cpp
-  support/log.cpp support/clock.cpp
+  support/log.cpp support/clock.cpp support/paths.cpp
+  support/platform/desktop_posix.cpp support/platform/terminal_restore_posix.cpp
 )
 clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \

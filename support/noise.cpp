@@ -203,9 +203,11 @@ float ofSimplexNoise(float xf, float yf) {
   int ii = i & kCellMask, jj = j & kCellMask;
   // Without branches: which corners lie within their radius is close to random from point
   // to point. The sum starts at +0, so it never becomes -0 and a zero share changes nothing.
-  const Gradient2& g0 = grad2[ii + perm[jj]];
-  const Gradient2& g1 = grad2[ii + i1 + perm[jj + j1]];
-  const Gradient2& g2 = grad2[ii + 1 + perm[jj + 1]];
+  // Both candidates for the middle corner are looked up before the comparison picks one.
+  const int below = perm[jj], above = perm[jj + 1];
+  const Gradient2& g0 = grad2[ii + below];
+  const Gradient2& g1 = i1 ? grad2[ii + 1 + below] : grad2[ii + above];
+  const Gradient2& g2 = grad2[ii + 1 + above];
   double n = 0;
   n += contribution(kRadius2 - x0 * x0 - y0 * y0, g0.x * x0 + g0.y * y0);
   n += contribution(kRadius2 - x1 * x1 - y1 * y1, g1.x * x1 + g1.y * y1);

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "runtime/keys.h"
 #include "support/regular_file.h"
 
 namespace tester {
@@ -20,23 +21,22 @@ struct KeyMapping {
   int code;
 };
 constexpr KeyMapping kKeyMap[] = {
-    {ImGuiKey_Tab, keys::kTab},           {ImGuiKey_LeftArrow, keys::kLeft},
-    {ImGuiKey_RightArrow, keys::kRight},  {ImGuiKey_UpArrow, keys::kUp},
-    {ImGuiKey_DownArrow, keys::kDown},    {ImGuiKey_PageUp, keys::kPageUp},
-    {ImGuiKey_PageDown, keys::kPageDown}, {ImGuiKey_Home, keys::kHome},
-    {ImGuiKey_End, keys::kEnd},           {ImGuiKey_Insert, keys::kInsert},
-    {ImGuiKey_Delete, keys::kDeleteKey},  {ImGuiKey_Backspace, keys::kBackspace},
-    {ImGuiKey_Space, ' '},                {ImGuiKey_Enter, keys::kEnter},
-    {ImGuiKey_Escape, keys::kEscape},     {ImGuiKey_KeyPadEnter, keys::kEnter},
-    {ImGuiKey_A, 'a'},                    {ImGuiKey_C, 'c'},
-    {ImGuiKey_V, 'v'},                    {ImGuiKey_X, 'x'},
-    {ImGuiKey_Y, 'y'},                    {ImGuiKey_Z, 'z'},
+    {ImGuiKey_Tab, KEY_TAB},             {ImGuiKey_LeftArrow, KEY_LEFT},
+    {ImGuiKey_RightArrow, KEY_RIGHT},    {ImGuiKey_UpArrow, KEY_UP},
+    {ImGuiKey_DownArrow, KEY_DOWN},      {ImGuiKey_PageUp, KEY_PAGE_UP},
+    {ImGuiKey_PageDown, KEY_PAGE_DOWN},  {ImGuiKey_Home, KEY_HOME},
+    {ImGuiKey_End, KEY_END},             {ImGuiKey_Insert, KEY_INSERT},
+    {ImGuiKey_Delete, KEY_DELETE},       {ImGuiKey_Backspace, KEY_BACKSPACE},
+    {ImGuiKey_Space, ' '},               {ImGuiKey_Enter, KEY_RETURN},
+    {ImGuiKey_Escape, KEY_ESCAPE},       {ImGuiKey_KeyPadEnter, KEY_RETURN},
+    {ImGuiKey_A, 'a'},                   {ImGuiKey_C, 'c'},
+    {ImGuiKey_V, 'v'},                   {ImGuiKey_X, 'x'},
+    {ImGuiKey_Y, 'y'},                   {ImGuiKey_Z, 'z'},
 };
 
 // Runtime buttons 0 left, 1 middle, 2 right; the library's 0 left, 1 right, 2 middle.
 constexpr int kLibraryButton[] = {0, 2, 1};
-constexpr int kWheelUpButton = 3;
-constexpr int kWheelDownButton = 4;
+static_assert(MOUSE_BUTTON_LEFT == 0 && MOUSE_BUTTON_MIDDLE == 1 && MOUSE_BUTTON_RIGHT == 2, "button order");
 
 constexpr int kFirstPrintable = 32;
 
@@ -144,19 +144,19 @@ void GuiLayer::applyQueued() {
 void GuiLayer::keyDown(int key) {
   if (!running || key < 0 || key >= kKeys) return;
   ImGuiIO& io = ImGui::GetIO();
-  if (key == keys::kShiftLeft || key == keys::kShiftRight) io.KeyShift = true;
-  if (key == keys::kCtrlLeft || key == keys::kCtrlRight) io.KeyCtrl = true;
-  if (key == keys::kAltLeft || key == keys::kAltRight) io.KeyAlt = true;
+  if (key == KEY_SHIFT_LEFT || key == KEY_SHIFT_RIGHT) io.KeyShift = true;
+  if (key == KEY_CONTROL_LEFT || key == KEY_CONTROL_RIGHT) io.KeyCtrl = true;
+  if (key == KEY_ALT_LEFT || key == KEY_ALT_RIGHT) io.KeyAlt = true;
   queue(kButtons + key, true, pointerX, pointerY);
-  if (key >= kFirstPrintable && key < keys::kDelete) io.AddInputCharacter(static_cast<unsigned>(key));
+  if (key >= kFirstPrintable && key < KEY_DELETE) io.AddInputCharacter(static_cast<unsigned>(key));
 }
 
 void GuiLayer::keyUp(int key) {
   if (!running || key < 0 || key >= kKeys) return;
   ImGuiIO& io = ImGui::GetIO();
-  if (key == keys::kShiftLeft || key == keys::kShiftRight) io.KeyShift = false;
-  if (key == keys::kCtrlLeft || key == keys::kCtrlRight) io.KeyCtrl = false;
-  if (key == keys::kAltLeft || key == keys::kAltRight) io.KeyAlt = false;
+  if (key == KEY_SHIFT_LEFT || key == KEY_SHIFT_RIGHT) io.KeyShift = false;
+  if (key == KEY_CONTROL_LEFT || key == KEY_CONTROL_RIGHT) io.KeyCtrl = false;
+  if (key == KEY_ALT_LEFT || key == KEY_ALT_RIGHT) io.KeyAlt = false;
   queue(kButtons + key, false, pointerX, pointerY);
 }
 
@@ -168,9 +168,14 @@ void GuiLayer::pointerMoved(int x, int y) {
 void GuiLayer::pointerPressed(int x, int y, int button) {
   if (!running) return;
   pointerMoved(x, y);
-  if (button == kWheelUpButton) wheel += 1.0f;
-  if (button == kWheelDownButton) wheel -= 1.0f;
   if (button >= 0 && button < kButtons) queue(button, true, pointerX, pointerY);
+}
+
+void GuiLayer::wheelTurned(int x, int y, int direction, int which) {
+  if (!running) return;
+  pointerMoved(x, y);
+  if (which == WHEEL_VERTICAL) wheel += static_cast<float>(direction);
+  if (which == WHEEL_HORIZONTAL) wheelSideways += static_cast<float>(direction);
 }
 
 void GuiLayer::pointerReleased(int x, int y, int button) {
@@ -185,7 +190,9 @@ void GuiLayer::beginFrame(int width, int height, float seconds) {
   io.DeltaTime = seconds > 0.0f ? seconds : 1.0f / 60.0f;
   applyQueued();
   io.MouseWheel = wheel;
+  io.MouseWheelH = wheelSideways;
   wheel = 0.0f;
+  wheelSideways = 0.0f;
   ImGui_ImplOpenGL2_NewFrame();
   ImGui::NewFrame();
 }

@@ -1,9 +1,8 @@
 // Dear ImGui inside the runtime's frame: the tester's widgets are built between
 // beginFrame() and endFrame() in the application's render hook, and drawn by the library's
 // OpenGL 2 renderer (which saves and restores the GL state it changes). Input comes from
-// the application's hooks, never from GLUT callbacks of the library's own: key codes are
-// the runtime's (character bytes, special keys as GLUT code | 0x100), buttons 0 left,
-// 1 middle, 2 right, 3 and 4 the wheel.
+// the application's hooks, never from GLUT callbacks of the library's own: the runtime's
+// key codes and buttons (runtime/keys.h) and its wheel turns.
 //
 // The library reads button and key states once a frame, so presses and releases are queued
 // and handed over in order, one change per button or key a frame: a click whose press and
@@ -14,19 +13,6 @@
 #include <string>
 
 namespace tester {
-
-// Key codes of the runtime's key hooks that the tester uses: character bytes, and GLUT's
-// special key codes with 0x100 set.
-namespace keys {
-constexpr int kSpecial = 0x100;
-constexpr int kTab = 9, kBackspace = 8, kEnter = 13, kEscape = 27, kDelete = 127;
-constexpr int kLeft = kSpecial | 0x64, kUp = kSpecial | 0x65, kRight = kSpecial | 0x66, kDown = kSpecial | 0x67;
-constexpr int kPageUp = kSpecial | 0x68, kPageDown = kSpecial | 0x69, kHome = kSpecial | 0x6A, kEnd = kSpecial | 0x6B;
-constexpr int kInsert = kSpecial | 0x6C, kDeleteKey = kSpecial | 0x6F;
-constexpr int kShiftLeft = kSpecial | 0x70, kShiftRight = kSpecial | 0x71;
-constexpr int kCtrlLeft = kSpecial | 0x72, kCtrlRight = kSpecial | 0x73;
-constexpr int kAltLeft = kSpecial | 0x74, kAltRight = kSpecial | 0x75;
-}  // namespace keys
 
 class GuiLayer {
  public:
@@ -47,6 +33,7 @@ class GuiLayer {
   void pointerMoved(int x, int y);
   void pointerPressed(int x, int y, int button);
   void pointerReleased(int x, int y, int button);
+  void wheelTurned(int x, int y, int direction, int wheel);
 
   // Starts a frame of the given window size; `seconds` is the time since the last one.
   void beginFrame(int width, int height, float seconds);
@@ -75,6 +62,7 @@ class GuiLayer {
   std::deque<Change> changes;
   float pointerX = 0.0f, pointerY = 0.0f;
   float wheel = 0.0f;
+  float wheelSideways = 0.0f;
 };
 
 }  // namespace tester

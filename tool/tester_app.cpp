@@ -11,6 +11,7 @@
 
 #include "graphics/screen.h"
 #include "runtime/app_runner.h"
+#include "runtime/keys.h"
 #include "support/clock.h"
 #include "support/paths.h"
 #include "tool/port_memory.h"
@@ -33,8 +34,10 @@ constexpr int kNoPrintedMode = -2;
 constexpr const char* kInoSuffix = ".ino";
 // The pin modes a tester offers, in menu order, when the pin supports them.
 constexpr int kOfferedModes[] = {ARD_INPUT, ARD_INPUT_PULLUP, ARD_OUTPUT, ARD_ANALOG, ARD_PWM, ARD_SERVO};
+// The window's clear is the background: the main window draws none of its own (a whole
+// window of fill a frame saved).
 constexpr ImGuiWindowFlags kMainWindowFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                              ImGuiWindowFlags_NoSavedSettings |
+                                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
                                               ImGuiWindowFlags_NoBringToFrontOnFocus;
 
 // ---- helpers -----------------------------------------------------------------------------
@@ -89,7 +92,7 @@ void testerApp::prepare() {
   ofSetTargetFrameRate(tester::kActiveFrameRate);
   frameRate = tester::kActiveFrameRate;
   ofSetTitle("pinpanel tester");
-  ofSetBackgroundColor(30, 30, 34);
+  ofSetBackgroundColor(15, 15, 15);  // the widgets' own window colour
   gui.start(ofDataPath(tester::kFontFile, true), tester::kFontSize);
   board.setDeviceListing(false);  // the console is for the tester's own lines
   board.setStartupDelay(false);   // the board counts as there once it answers
@@ -114,9 +117,9 @@ void testerApp::beforeExit() { gui.stop(); }
 void testerApp::keyDown(int key) {
   noteChange();
   if (stage == Stage::choosing && !gui.typing()) {
-    if (key == tester::keys::kUp && selected > 0) --selected;
-    if (key == tester::keys::kDown && selected + 1 < int(devices.size())) ++selected;
-    if (key == tester::keys::kEnter) choose(selected);
+    if (key == KEY_UP && selected > 0) --selected;
+    if (key == KEY_DOWN && selected + 1 < int(devices.size())) ++selected;
+    if (key == KEY_RETURN) choose(selected);
     return;  // the chooser's keys are its own
   }
   gui.keyDown(key);
@@ -147,7 +150,17 @@ void testerApp::pointerReleased(int x, int y, int button) {
   gui.pointerReleased(x, y, button);
 }
 
-void testerApp::noteChange() { lastChangeSeconds = ofElapsedSeconds(); }
+// Something changed: the active rate from the next pass on (an input hook's change starts
+// the next frame within the active frame's budget, not the idle one's).
+void testerApp::wheelTurned(int x, int y, int direction, int wheel) {
+  noteChange();
+  gui.wheelTurned(x, y, direction, wheel);
+}
+
+void testerApp::noteChange() {
+  lastChangeSeconds = ofElapsedSeconds();
+  paceFrames(lastChangeSeconds);
+}
 
 // 60 frames a second while anything changes, the idle rate once nothing has for a while.
 void testerApp::paceFrames(float now) {
@@ -535,15 +548,13 @@ void testerApp::drawChooser() {
 }
 
 void testerApp::drawPins() {
-  const int width = ofWindowWidth(), height = ofWindowHeight();
+  const int height = ofWindowHeight();
   const int pins = board.pinCount();
-  for (int pin = 0; pin < pins; ++pin) drawPin(pin, height);
-  (void)width;
+  const tester::PinGrid grid = tester::pinGrid(pins, ofWindowWidth(), height);
+  for (int pin = 0; pin < pins; ++pin) drawPin(pin, tester::pinCell(grid, pin), height);
 }
 
-void testerApp::drawPin(int pin, int windowHeight) {
-  const tester::PinGrid grid = tester::pinGrid(board.pinCount(), ofWindowWidth(), windowHeight);
-  const Rect cell = tester::pinCell(grid, pin);
+void testerApp::drawPin(int pin, const Rect& cell, int windowHeight) {
   ImGui::PushID(pin);
   ImGui::SetCursorScreenPos(ImVec2(float(cell.x), float(cell.y + 3)));
   const int channel = board.analogChannelOfPin(pin);
@@ -564,17 +575,17 @@ void testerApp::drawPin(int pin, int windowHeight) {
   }
   const std::string label = mode >= 0 ? ofPinModeName(mode) : "?";
   if (ImGui::Button(label.c_str(), sizeOf(button))) ImGui::OpenPopup("modes");
-  drawModeMenu(pin, windowHeight);
-  drawControl(pin);
+  drawModeMenu(pin, button, windowHeight);
+  drawControl(pin, tester::controlArea(cell));
   ImGui::PopID();
 }
 
 // The modes the pin supports, as a menu below (or above) its mode button.
-void testerApp::drawModeMenu(int pin, int windowHeight) {
+void testerApp::drawModeMenu(int pin, const Rect& button, int windowHeight) {
+  if (!ImGui::IsPopupOpen("modes")) return;
   int items = 0;
   for (int m : kOfferedModes) items += board.pinSupportsMode(pin, m) ? 1 : 0;
-  const tester::PinGrid grid = tester::pinGrid(board.pinCount(), ofWindowWidth(), windowHeight);
-  const Rect menu = tester::modeMenu(tester::modeButton(tester::pinCell(grid, pin)), items, windowHeight);
+  const Rect menu = tester::modeMenu(button, items, windowHeight);
   ImGui::SetNextWindowPos(ImVec2(float(menu.x), float(menu.y)));
   ImGui::SetNextWindowSize(sizeOf(menu));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(float(layout::kMenuPadding), float(layout::kMenuPadding)));
@@ -593,9 +604,7 @@ void testerApp::drawModeMenu(int pin, int windowHeight) {
 }
 
 // The pin's control or reading, by its mode.
-void testerApp::drawControl(int pin) {
-  const tester::PinGrid grid = tester::pinGrid(board.pinCount(), ofWindowWidth(), ofWindowHeight());
-  const Rect area = tester::controlArea(tester::pinCell(grid, pin));
+void testerApp::drawControl(int pin, const Rect& area) {
   placeAt(area);
   const int mode = board.recordedPinMode(pin);
   ImDrawList* draw = ImGui::GetWindowDrawList();

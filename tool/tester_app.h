@@ -18,6 +18,7 @@
 #include "runtime/base_app.h"
 #include "tool/gui_layer.h"
 #include "tool/tester_console.h"
+#include "tool/tester_layout.h"
 
 namespace tester {
 
@@ -64,6 +65,7 @@ class testerApp : public ofBaseApp {
   void pointerDragged(int x, int y, int button) override;
   void pointerPressed(int x, int y, int button) override;
   void pointerReleased(int x, int y, int button) override;
+  void wheelTurned(int x, int y, int direction, int wheel) override;
 
  private:
   enum class Stage { choosing, waiting, identified, lost };
@@ -100,9 +102,9 @@ class testerApp : public ofBaseApp {
   void drawToolbar();
   void drawChooser();
   void drawPins();
-  void drawPin(int pin, int windowHeight);
-  void drawModeMenu(int pin, int windowHeight);
-  void drawControl(int pin);
+  void drawPin(int pin, const tester::Rect& cell, int windowHeight);
+  void drawModeMenu(int pin, const tester::Rect& button, int windowHeight);
+  void drawControl(int pin, const tester::Rect& area);
 
   tester::TesterOptions options;
   tester::GuiLayer gui;

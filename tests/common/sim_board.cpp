@@ -547,6 +547,11 @@ void SimBoard::setAnalogInput(int channel, int value) {
   if (channel >= 0 && channel < kAnalogCount) analogIn_[channel] = value;
 }
 
+void SimBoard::setSamplingInterval(int milliseconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  samplingMs_ = milliseconds < 1 ? 1 : milliseconds;
+}
+
 int SimBoard::analogOut(int pin) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return pin >= 0 && pin < kPinCount ? analogOut_[pin] : -1;

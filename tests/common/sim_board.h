@@ -109,6 +109,8 @@ class SimBoard {
   // would read them.
   void setInput(int pin, int level);
   void setAnalogInput(int channel, int value);
+  // The board's own sampling interval, as a host's SAMPLING_INTERVAL would set it.
+  void setSamplingInterval(int milliseconds);
   // Last value sent for a pin by ANALOG_MESSAGE or extended analog (PWM or servo), -1 if
   // none; the servo pulse range of the last SERVO_CONFIG, -1 if none.
   int analogOut(int pin) const;

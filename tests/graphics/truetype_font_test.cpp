@@ -510,10 +510,13 @@ Difference differenceOf(const std::vector<unsigned char>& a, const std::vector<u
 
 // Text drawn from the atlas against the same text drawn glyph by glyph, for several fonts,
 // sizes, both rasterisations, whole-pixel and fractional positions and several lines.
-// One-bit glyphs (nearest texel) at whole pixels come out identical. Antialiased glyphs are
-// filtered between texels: the software rasteriser rounds the filter weight of a texel centre
-// by the texture coordinate's size, which differs between a glyph's own texture and the
-// atlas, so a channel may differ by one level of 255; never by more.
+// One-bit glyphs (nearest texel) started at whole pixels come out identical; they are not
+// compared at fractions, where an edge on a pixel centre is a tie either path may break the
+// other way (a texel apart). Antialiased glyphs are
+// filtered between texels, and at a texel centre the filter weight hangs on the last bits of
+// the interpolated texture coordinate: those differ between a glyph's own texture and the
+// atlas (coordinates of another size) and between a quad moved by the matrix and one moved
+// in its vertices, so a channel may differ by one level of 255; never by more.
 TEST_F(FontLoadTest, AtlasTextMatchesPerGlyphText) {
   const std::string everyGlyph = [] {
     std::string all;

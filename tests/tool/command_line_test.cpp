@@ -56,6 +56,41 @@ TEST(CommandLine, OptionsChooseTheActionAndTheBinding) {
   }
 }
 
+TEST(CommandLine, TesterOptions) {
+  const struct {
+    std::vector<std::string> arguments;
+    Action action;
+    bool tester;
+    int baud;
+  } cases[] = {
+      {{"--tester"}, Action::run, true, 57600},
+      {{"--tester", "--baud", "115200", "--port", "/dev/ttyACM0"}, Action::run, true, 115200},
+      {{"--tester", "--baud=9600"}, Action::run, true, 9600},
+      {{"--tester", "--help"}, Action::help, true, 57600},
+      {{"--tester", "--baud", "fast"}, Action::usageError, true, 0},
+      {{"--tester", "--baud", "0"}, Action::usageError, true, 0},
+      {{"--tester", "--baud", "57600x"}, Action::usageError, true, 0},
+      {{"--tester", "--baud", "99999999999"}, Action::usageError, true, 0},
+      {{"--tester", "--baud"}, Action::usageError, true, 0},
+      {{"--baud", "115200"}, Action::usageError, false, 115200},  // the pin panel's speed is fixed
+      {{"--tester=yes"}, Action::usageError, false, 57600},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    testing::internal::CaptureStderr();
+    const panel::CommandLine parsed = parse(c.arguments);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(parsed.action, c.action) << shown;
+    if (c.action == Action::usageError) {
+      EXPECT_EQ(errors.rfind("pinpanel: ", 0), 0u) << shown << errors;
+      continue;
+    }
+    EXPECT_EQ(parsed.tester, c.tester) << shown;
+    EXPECT_EQ(parsed.baud, c.baud) << shown;
+  }
+}
+
 TEST(CommandLine, TheBoardIsBoundAsCom19) { EXPECT_EQ(panel::boardBindingName(), "COM19"); }
 
 }  // namespace
