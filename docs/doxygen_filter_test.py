@@ -3,6 +3,7 @@
 import sys
 import unittest
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, __file__.rsplit("/", 1)[0])
 from doxygen_filter import filter_lines  # noqa: E402
 
