@@ -59,7 +59,8 @@ class AnalogGraphApp : public ofBaseApp {
   }
 
   void update() override {
-    if (board_.connectionLost()) {
+    // Not open (never, or the board went away): look for it again now and then.
+    if (!board_.isConnected()) {
       reporting_ = false;
       if (ofElapsedSeconds() - lastAttempt_ >= kReconnectSeconds) {
         lastAttempt_ = ofElapsedSeconds();

@@ -55,7 +55,8 @@ class DigitalInputApp : public ofBaseApp {
   }
 
   void update() override {
-    if (board_.connectionLost()) {
+    // Not open (never, or the board went away): look for it again now and then.
+    if (!board_.isConnected()) {
       configured_ = false;
       if (ofElapsedSeconds() - lastAttempt_ >= kReconnectSeconds) {
         lastAttempt_ = ofElapsedSeconds();
