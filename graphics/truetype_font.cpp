@@ -173,8 +173,9 @@ int cellHeight(const ofGlyphRecord& g) { return g.bitmapRows + 2 * ofTrueTypeFon
 // One texture per glyph: its cell with the empty texels up to the power-of-two size.
 void uploadGlyphTexture(GLuint name, const FT_Bitmap& bitmap, GLfloat filter,
                         std::vector<uint16_t>& texels) {
-  const int textureWidth = ofPowerOfTwoAtLeast(int(bitmap.width) + 2 * ofTrueTypeFont::textureMargin);
-  const int textureHeight = ofPowerOfTwoAtLeast(int(bitmap.rows) + 2 * ofTrueTypeFont::textureMargin);
+  const int margins = 2 * ofTrueTypeFont::textureMargin;
+  const int textureWidth = ofPowerOfTwoAtLeast(int(bitmap.width) + margins);
+  const int textureHeight = ofPowerOfTwoAtLeast(int(bitmap.rows) + margins);
   clearTexels(textureWidth, textureHeight, texels);
   writeGlyphTexels(bitmap, texels, size_t(textureWidth), 0, 0);
   glBindTexture(GL_TEXTURE_2D, name);

@@ -107,7 +107,9 @@ TEST_F(ScreenshotTest, ScreenshotsWriteWhatAnImageOfTheWindowWrites) {
   for (int y = 0; y < drawtest::kHeight; ++y)
     for (int x = 0; x < drawtest::kWidth; ++x) {
       unsigned char* p = &rgb[(size_t(y) * drawtest::kWidth + x) * 3];
-      p[0] = (unsigned char)(x * 7 + y), p[1] = (unsigned char)(y * 3), p[2] = (unsigned char)(x ^ y);
+      p[0] = (unsigned char)(x * 7 + y);
+      p[1] = (unsigned char)(y * 3);
+      p[2] = (unsigned char)(x ^ y);
     }
   glWindowPos2i(0, 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -493,7 +493,8 @@ struct Difference {
   std::string where;
 };
 
-Difference differenceOf(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+Difference differenceOf(const std::vector<unsigned char>& a,
+                        const std::vector<unsigned char>& b) {
   Difference d;
   for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
     const int delta = std::abs(int(a[i]) - int(b[i]));
@@ -523,8 +524,9 @@ TEST_F(FontLoadTest, AtlasTextMatchesPerGlyphText) {
     for (int c = 33; c < 127; ++c) all += char(c);
     return all.substr(0, 47) + "\n" + all.substr(47);
   }();
-  const std::string texts[] = {"arduino not ready\n", "The quick brown fox\njumps over\n\nlazy dogs",
-                               everyGlyph, "H\tI\r\x01J\x80 x  y"};
+  const std::string texts[] = {"arduino not ready\n",
+                               "The quick brown fox\njumps over\n\nlazy dogs", everyGlyph,
+                               "H\tI\r\x01J\x80 x  y"};
   struct Position {
     float x, y;
   } positions[] = {{100, 200}, {10, 100}, {33.3f, 70.2f}};
