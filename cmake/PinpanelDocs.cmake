@@ -1,7 +1,8 @@
 # The API reference, made by Doxygen from the comments in the runtime's public headers
 # (the header sets of the modules, as installed), with docs/cheatsheet.md as its front page.
 #   cmake --build <build dir> --target docs      -> <build dir>/docs/api/html/index.html
-# With the tests on, the test api_reference builds it once more and fails on any warning.
+# With the tests on, the test api_reference builds it once more and fails on any warning;
+# api_reference_filter checks the filter that hands the headers' comments to Doxygen.
 # Without Doxygen or Python the target is left out, and the configure step says so; with
 # the tests on, the check then fails and says what to install.
 find_package(Doxygen QUIET)
@@ -46,4 +47,7 @@ if(PINPANEL_BUILD_TESTS)
     COMMAND Doxygen::doxygen ${CMAKE_BINARY_DIR}/docs/Doxyfile.check
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(api_reference PROPERTIES TIMEOUT 300)
+  # What the input filter makes of each kind of header comment.
+  add_test(NAME api_reference_filter
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/docs/doxygen_filter_test.py)
 endif()

@@ -5,10 +5,11 @@ The headers are written with ordinary // comments. For the reference:
   - the comment block at the top of a file documents the file (@file);
   - a comment right above a declaration documents it, and a comment after a declaration on
     its line documents it too (///<);
-  - a heading ("// Commands.", a few words) names the run of declarations below it, up to
-    the next blank line, as a group; so does a one-line comment above a run of three or more
-    declarations without comments of their own ("// Forwarders to the current window."),
-    and one above a run of declarations that carry their comments on their lines;
+  - a heading ("// Commands.", a few plain words) names the run of two or more
+    declarations below it, up to the next blank line, as a group; so does a one-line
+    comment above three or more declarations without comments of their own ("//
+    Forwarders to the current window."), and one above declarations that carry their
+    comments on their lines;
   - a comment followed by a blank line stays a plain comment (it speaks of what follows
     in general).
 Line numbers are kept, so Doxygen's messages point at the header's own lines.
@@ -130,7 +131,7 @@ def filter_lines(lines):
             continue
         run = run_after(lines, i)
         heading = is_heading(block, before)
-        names_run = group_end is None and run is not None and run[1] >= 1 and (
+        names_run = group_end is None and run is not None and run[1] >= 2 and (
             heading or (len(block) == 1 and run[1] >= GROUP_MIN and not run[2]) or
             (len(block) == 1 and trailing_comment(after) is not None))
         if names_run:
@@ -138,7 +139,7 @@ def filter_lines(lines):
             out.append(f"{indent}/// @name {text.strip().rstrip('.')}")
             lines = lines[:i] + [f"{GROUP_START}{lines[i]}"] + lines[i + 1:]
             group_end = run[0]
-        elif heading or trailing_comment(after):
+        elif trailing_comment(after):
             out.extend(f"{indent}// {text}".rstrip() for indent, text in block)
         else:
             out.extend(doc_line(indent, text) for indent, text in block)

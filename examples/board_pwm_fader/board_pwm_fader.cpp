@@ -29,7 +29,7 @@ constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
 constexpr int kFrameRate = 30;
 
-constexpr const char* kDefaultPort = "\\\\.\\COM19";
+constexpr const char* kDefaultPort = "COM19";  // bound in the environment: COM19=/dev/ttyACM0
 constexpr int kBaudRate = 57600;
 constexpr float kReconnectSeconds = 1.0f;  // how often an unplugged board is looked for
 
@@ -62,7 +62,8 @@ class PwmFaderApp : public ofBaseApp {
   }
 
   void update() override {
-    if (board_.connectionLost()) {
+    // Not open (never, or the board went away): look for it again now and then.
+    if (!board_.isConnected()) {
       configured_ = false;
       if (ofElapsedSeconds() - lastAttempt_ >= kReconnectSeconds) {
         lastAttempt_ = ofElapsedSeconds();

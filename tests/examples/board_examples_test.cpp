@@ -138,15 +138,17 @@ class BoardExample : public ::testing::Test {
   Bytes setUpBytes(size_t count) { return setUpBytes(board_, count); }
 
   // Escape ends the example with status 0 (under the sanitizers: nothing reported) and
-  // closes the board's device.
-  void expectCleanEscape() {
+  // closes the board's device; nothing was logged as an error unless the run was to.
+  void expectCleanEscape(bool errorsLogged = false) {
     x_.typeKey(XK_Escape);
     int status = -1;
     ASSERT_TRUE(process_->waitForExit(kExitTimeoutMs, &status)) << "Escape did not end it";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status << "\nstderr:\n" << process_->errorOutput();
     EXPECT_TRUE(board_.waitForDeviceClosed(kWireTimeoutMs));
-    EXPECT_EQ(process_->output().find("OF_ERROR"), std::string::npos) << process_->output();
+    if (!errorsLogged) {
+      EXPECT_EQ(process_->output().find("OF_ERROR"), std::string::npos) << process_->output();
+    }
   }
 
   SimBoard board_;
@@ -186,6 +188,42 @@ TEST_F(BoardExample, AnalogGraphDrawsTheValuesTheBoardSends) {
 
   EXPECT_EQ(board_.receivedCount(), 2u) << "the graph only listens";
   expectCleanEscape();
+}
+
+// Started before the board is plugged in, the graph opens it once it appears and then asks
+// for its reports as it would have at start.
+TEST_F(BoardExample, AnalogGraphFindsABoardPluggedInLater) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string link = dir.path + "/board";  // nothing there yet
+  ToolProcess::Options options{ANALOG_GRAPH_PATH, EXAMPLES_DATA_DIR, link};
+  if (*EXAMPLES_PRELOAD) options.environment.push_back(std::string("LD_PRELOAD=") + EXAMPLES_PRELOAD);
+  process_ = std::make_unique<ToolProcess>(options);
+  ASSERT_TRUE(process_->started());
+  ASSERT_TRUE(x_.waitForWindow(kWindowWidth, kWindowHeight, kStartTimeoutMs))
+      << "no window; stderr:\n" << process_->errorOutput();
+  ASSERT_NE(process_->waitForOutput("unable to open port", kStartTimeoutMs), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // an attempt or two in vain
+
+  board_.start();
+  ASSERT_TRUE(bindTo(link, board_.devicePath()));
+  ASSERT_TRUE(board_.waitForDeviceOpened(3000)) << "the graph did not open the board";
+  EXPECT_EQ(hex(setUpBytes(2)), "C0 01");
+  ASSERT_TRUE(board_.sendAnalog(0, 1023));
+  ASSERT_TRUE(board_.sendAnalog(0, 1023));
+  const Rgb curve{90, 200, 255};
+  Screenshot shot = waitForScreen(x_, [&](const Screenshot& s) {
+    return s.countNear(600, 66, kWindowWidth, 75, curve, kColourTolerance) > 5;
+  });
+  EXPECT_GT(shot.countNear(600, 66, kWindowWidth, 75, curve, kColourTolerance), 5);
+  // The failed opens were logged once, not at every attempt.
+  const std::string& printed = process_->output();
+  size_t failures = 0;
+  for (size_t at = printed.find("unable to open port"); at != std::string::npos;
+       at = printed.find("unable to open port", at + 1))
+    ++failures;
+  EXPECT_LE(failures, 2u) << printed;
+  expectCleanEscape(true);
 }
 
 // The PWM fader: a level set with the keys before the board is ready goes out with the
