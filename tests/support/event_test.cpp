@@ -240,6 +240,40 @@ TEST(Event, NotifyAllocatesNothingWhileTheListStaysAsItIs) {
   EXPECT_EQ(sum, 24);
 }
 
+// A burst (a run of notifications counted in once) follows the same rules: an addition is
+// called from the next notification on, a removal at once; what a removed callable captured
+// is freed when the burst ends, not before; and nothing is allocated on the way.
+TEST(Event, ABurstFollowsTheRulesAndFreesRemovedListenersAsItEnds) {
+  ofEvent<const int> event;
+  Calls calls;
+  calls.reserve(8);  // the listeners' own bookkeeping allocates nothing either
+  ofEventToken later;
+  std::vector<ofScopedListener> added;
+  auto captured = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = captured;
+  ofScopedListener first = event.add([&](const int& round) {
+    calls.push_back("first" + std::to_string(round));
+    if (round != 0) return;
+    added.push_back(event.add([&](const int& r) { calls.push_back("added" + std::to_string(r)); }));
+    later.remove();
+  });
+  later = event.add([&, captured](const int& r) { calls.push_back("later" + std::to_string(r)); });
+  captured.reset();
+  {
+    ofEvent<const int>::Burst burst(event);
+    const int zero = 0, one = 1;
+    burst.notify(nullptr, zero);
+    EXPECT_FALSE(watch.expired()) << "freed while the burst runs";
+    {
+      audiotest::AllocationCounter counter;
+      burst.notify(nullptr, one);
+      EXPECT_EQ(counter.count(), 0);
+    }
+  }
+  EXPECT_EQ(calls, (Calls{"first0", "first1", "added1"}));
+  EXPECT_TRUE(watch.expired()) << "kept after the burst";
+}
+
 // Notifications on four threads while a fifth adds and removes listeners: the listener that
 // stays is called once per notification, and the sanitizers see no use of a freed snapshot
 // or entry. Then the same with clears in between, which take the steady one away too.
@@ -278,6 +312,20 @@ TEST(Event, NotificationsOnSeveralThreadsWhileListenersComeAndGo) {
   });
   EXPECT_TRUE(event.empty());
   EXPECT_FALSE(stays.remove()) << "cleared with the others";
+
+  // Bursts of notifications while listeners come and go.
+  ofScopedListener again = event.add([&] { steady.fetch_add(1, std::memory_order_relaxed); });
+  steady = 0;
+  std::thread burster([&] {
+    const int value = 1;
+    for (int b = 0; b < kRounds / 100; ++b) {
+      ofEvent<const int>::Burst burst(event);
+      for (int i = 0; i < 100; ++i) burst.notify(nullptr, value);
+    }
+  });
+  for (int i = 0; i < 5000; ++i) event.add([&] { passing.fetch_add(1, std::memory_order_relaxed); }).remove();
+  burster.join();
+  EXPECT_EQ(steady.load(), long(kRounds / 100) * 100);
 }
 
 // A listener added on one thread is called by a notification that another thread makes
