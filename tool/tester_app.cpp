@@ -496,8 +496,10 @@ void testerApp::drawStatus() {
         ImGui::TextColored(kPlainText, "Asking the board on %s (%d baud) what it is...", where.c_str(), options.baud);
       break;
     case Stage::identified:
-      ImGui::TextColored(kGoodText, "%s %d.%d on %s \xE2\x80\x94 %d pins", displayName(board.firmwareName()).c_str(),
-                         board.firmwareMajor(), board.firmwareMinor(), where.c_str(), board.pinCount());
+      // The name is the board's: its control characters as escapes, so that it stays one line.
+      ImGui::TextColored(kGoodText, "%s %d.%d on %s \xE2\x80\x94 %d pins",
+                         serial_platform::printable(displayName(board.firmwareName())).c_str(), board.firmwareMajor(),
+                         board.firmwareMinor(), where.c_str(), board.pinCount());
       break;
     case Stage::lost:
       ImGui::TextColored(kWarningText, "The board on %s went away: plug it in again, or choose another port.",

@@ -346,6 +346,27 @@ TEST_F(Tester, SaysWhenNothingSpeaksFirmata) {
   escape(tool, x);
 }
 
+// A firmware name with a line break in it stays on the status line, escaped as on the
+// console, rather than spilling a second line over the tool bar.
+TEST_F(Tester, KeepsAHostileFirmwareNameOnTheStatusLine) {
+  SimBoard board;
+  ASSERT_TRUE(board.ok());
+  board.emulate(SimBoard::Model::uno, "Two\nLines.ino");
+  board.start();
+  ToolProcess tool(options({"--port", board.devicePath()}));
+  XClient x;
+  start(tool, x);
+  identified(tool, "board Two\\nLines 2.5 protocol 2.5 pins 20 on " + board.devicePath());
+  const Rgb statusText{140, 230, 140};
+  EXPECT_TRUE(waitForScreen(x, [&](const Screenshot& s) {
+    return s.countNear(layout::kMargin, 4, 700, layout::kToolbarY - 6, statusText, 40) > 10;
+  }, kAnswerTimeoutMs));
+  const Screenshot shot = x.capture();
+  keepShot(shot, "hostile-name");
+  EXPECT_EQ(shot.countNear(0, layout::kToolbarY - 6, tester::kWindowWidth, layout::kGridTop, statusText, 40), 0);
+  escape(tool, x);
+}
+
 // A Mega: all 70 pins in the window, the last one driven, PWM above pin 15 as extended
 // analog, a servo by the standard commands, and an analog value with its graph.
 TEST_F(Tester, ReachesEveryPinOfAMega) {
