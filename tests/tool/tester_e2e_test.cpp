@@ -346,6 +346,38 @@ TEST_F(Tester, SaysWhenNothingSpeaksFirmata) {
   escape(tool, x);
 }
 
+// An output left high and then made an input reads its state back as 0 (no pull-up): the
+// next write to its port carries a 0 for it, since StandardFirmata turns the pull-up of an
+// INPUT pin on when a port message gives it a 1.
+TEST_F(Tester, AnOutputMadeAnInputIsNotPulledUpByItsPort) {
+  SimBoard board;
+  ASSERT_TRUE(board.ok());
+  board.emulate(SimBoard::Model::uno);
+  board.start();
+  ToolProcess tool(options({"--port", board.devicePath()}));
+  XClient x;
+  start(tool, x);
+  size_t from = identified(tool, "board StandardFirmata 2.5 protocol 2.5 pins 20 on " + board.devicePath());
+  ASSERT_NE(tool.waitForOutput("mode 19 ANALOG\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  const tester::Rect pin13 = tester::controlArea(cellOf(13, 20));
+  x.click(pin13.centreX(), pin13.centreY());
+  ASSERT_NE(tool.waitForOutput("write 13 1\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  std::this_thread::sleep_for(milliseconds(200));
+  const int asked = board.pinStateQueries();
+  pickMode(x, 13, 20, menuIndex(0, false, false), menuItems(false, false));
+  ASSERT_NE(tool.waitForOutput("mode 13 INPUT\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  const auto deadline = Clock::now() + milliseconds(kAnswerTimeoutMs);
+  while (board.pinStateQueries() == asked && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+  std::this_thread::sleep_for(milliseconds(200));
+  board.clearReceived();
+  const tester::Rect pin12 = tester::controlArea(cellOf(12, 20));
+  x.click(pin12.centreX(), pin12.centreY());
+  ASSERT_NE(tool.waitForOutput("write 12 1\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  ASSERT_TRUE(board.waitForBytes(3, kAnswerTimeoutMs));
+  EXPECT_EQ(board.receivedBytes(), (Bytes{0x91, 0x10, 0x00})) << hex(board.receivedBytes());
+  escape(tool, x);
+}
+
 // A firmware name with a line break in it stays on the status line, escaped as on the
 // console, rather than spilling a second line over the tool bar.
 TEST_F(Tester, KeepsAHostileFirmwareNameOnTheStatusLine) {
