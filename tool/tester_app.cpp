@@ -325,6 +325,12 @@ void testerApp::identify() {
     stateAsked[pin] = true;
     board.requestPinState(pin);
   }
+  // The interval the field shows becomes the board's, also when this board (or one that
+  // restarted on opening) starts at its own.
+  if (samplingMs != tester::kDefaultSamplingMs) {
+    board.setSamplingInterval(samplingMs);
+    console.sampling(samplingMs);
+  }
   if (options.port.empty()) tester::saveLastPort(selected < int(devices.size()) && devices[selected].path == device
                                                      ? tester::stableName(devices[selected])
                                                      : device);

@@ -533,4 +533,41 @@ TEST_F(Tester, FollowsTheBoardOutAndBackIn) {
   escape(tool, x);
 }
 
+// The sampling interval the field shows is the board's also after the board came back
+// (a board that restarts on opening is at its own 19 ms again).
+// An Uno plugged in at `link`; null when the terminal could not be made or bound.
+std::unique_ptr<SimBoard> unoAt(const std::string& link) {
+  auto board = std::make_unique<SimBoard>();
+  if (!board->ok()) return nullptr;
+  board->emulate(SimBoard::Model::uno);
+  board->start();
+  return bindTo(link, board->devicePath()) ? std::move(board) : nullptr;
+}
+
+TEST_F(Tester, KeepsTheSamplingIntervalAcrossAReplug) {
+  TempDir links;
+  const std::string link = links.path + "/ttyACM0";
+  std::unique_ptr<SimBoard> board = unoAt(link);
+  ASSERT_TRUE(board);
+  ToolProcess tool(options({"--port", link}));
+  XClient x;
+  start(tool, x);
+  size_t from = identified(tool, "board StandardFirmata 2.5 protocol 2.5 pins 20 on " + link);
+  const tester::Rect up = tester::samplingStepButton(true);
+  x.click(up.centreX(), up.centreY());
+  ASSERT_NE(tool.waitForOutput("sampling 20\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+
+  board.reset();
+  from = tool.waitForOutput("lost " + link + "\n", kAnswerTimeoutMs, from);
+  ASSERT_NE(from, std::string::npos) << tool.output();
+  board = unoAt(link);
+  ASSERT_TRUE(board);
+  from = identified(tool, "board StandardFirmata 2.5 protocol 2.5 pins 20 on " + link, from);
+  EXPECT_NE(tool.waitForOutput("sampling 20\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  const auto deadline = Clock::now() + milliseconds(kAnswerTimeoutMs);
+  while (board->samplingInterval() != 20 && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+  EXPECT_EQ(board->samplingInterval(), 20);
+  escape(tool, x);
+}
+
 }  // namespace
