@@ -114,13 +114,17 @@ void ofArduino::handlePinState(const std::vector<unsigned char>& message) {
     pinReporting[pin] = ofIsInputMode(mode) ? pinReporting[pin] : ARD_OFF;
   }
   const PortBit at = portBitOfPin(pin);
+  // The port latch of an INPUT pin is its pull-up (a 1 in a port message turns it on), that
+  // of an OUTPUT its level: both are the state the board reports.
+  if (mode == ARD_OUTPUT || mode == ARD_INPUT) {
+    if (state & 1)
+      portStates[at.port] |= 1 << at.bit;
+    else
+      portStates[at.port] &= ~(1 << at.bit);
+  }
   switch (mode) {
     case ARD_OUTPUT:
       pinValues[pin] = state & 1;
-      if (state & 1)
-        portStates[at.port] |= 1 << at.bit;
-      else
-        portStates[at.port] &= ~(1 << at.bit);
       break;
     case ARD_PWM:
       pinValues[pin] = state;

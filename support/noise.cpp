@@ -194,7 +194,6 @@ float ofSimplexNoise(float xf, float yf) {
 
   // The middle corner steps along the larger coordinate; a tie steps along y.
   int i1 = x0 > y0 ? 1 : 0;
-  int j1 = 1 - i1;
   const double di1 = i1 ? 1.0 : 0.0, dj1 = 1.0 - di1;
 
   double x1 = x0 - di1 + kG2, y1 = y0 - dj1 + kG2;

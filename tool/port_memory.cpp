@@ -2,11 +2,14 @@
 #include "tool/port_memory.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "support/regular_file.h"
 
 namespace tester {
 
@@ -35,13 +38,25 @@ std::string lastPortFile() {
   return home + "/" + kFolder + "/" + kFileName;
 }
 
+// Only a regular file is read, and no more of it than a name and its line break: a FIFO,
+// a device (a link to /dev/zero) or a huge file in its place neither blocks nor fills memory.
 std::string loadLastPort() {
   const std::string path = lastPortFile();
   if (path.empty()) return "";
-  std::ifstream in(path);
-  std::string line;
-  if (!std::getline(in, line) || line.size() > kMaxNameLength) return "";
-  return line;
+  const int fd = ofOpenRegularFile(path);
+  if (fd < 0) return "";
+  std::string text(kMaxNameLength + 1, '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = read(fd, &text[done], text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  text.resize(done);
+  const size_t end = text.find('\n');
+  if (end != std::string::npos) return text.substr(0, end);
+  return done <= kMaxNameLength ? text : "";  // a last line without its break, or too long
 }
 
 bool saveLastPort(const std::string& name) {

@@ -325,6 +325,12 @@ void testerApp::identify() {
     stateAsked[pin] = true;
     board.requestPinState(pin);
   }
+  // The interval the field shows becomes the board's, also when this board (or one that
+  // restarted on opening) starts at its own.
+  if (samplingMs != tester::kDefaultSamplingMs) {
+    board.setSamplingInterval(samplingMs);
+    console.sampling(samplingMs);
+  }
   if (options.port.empty()) tester::saveLastPort(selected < int(devices.size()) && devices[selected].path == device
                                                      ? tester::stableName(devices[selected])
                                                      : device);
@@ -496,8 +502,10 @@ void testerApp::drawStatus() {
         ImGui::TextColored(kPlainText, "Asking the board on %s (%d baud) what it is...", where.c_str(), options.baud);
       break;
     case Stage::identified:
-      ImGui::TextColored(kGoodText, "%s %d.%d on %s \xE2\x80\x94 %d pins", displayName(board.firmwareName()).c_str(),
-                         board.firmwareMajor(), board.firmwareMinor(), where.c_str(), board.pinCount());
+      // The name is the board's: its control characters as escapes, so that it stays one line.
+      ImGui::TextColored(kGoodText, "%s %d.%d on %s \xE2\x80\x94 %d pins",
+                         serial_platform::printable(displayName(board.firmwareName())).c_str(), board.firmwareMajor(),
+                         board.firmwareMinor(), where.c_str(), board.pinCount());
       break;
     case Stage::lost:
       ImGui::TextColored(kWarningText, "The board on %s went away: plug it in again, or choose another port.",

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,6 +87,45 @@ TEST(PortMemory, RemembersTheLastPortInTheConfigFolder) {
   EXPECT_EQ(tester::automaticChoice(devices, "/dev/ttyUSB9"), -1);
   EXPECT_EQ(tester::automaticChoice({devices[0]}, ""), 0);
   EXPECT_EQ(tester::automaticChoice({}, "/dev/ttyACM0"), -1);
+  unsetenv("XDG_CONFIG_HOME");
+  std::system(("rm -rf '" + home + "'").c_str());
+}
+
+// Whatever stands where the memory is kept, loading neither blocks nor reads without end,
+// and a fresh choice still replaces it where that can be done.
+TEST(PortMemory, SurvivesWhateverStandsInItsPlace) {
+  char pattern[] = "/tmp/pinpanel-config-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string home = pattern;
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  const std::string file = home + "/pinpanel/last-port";
+  ASSERT_EQ(mkdir((home + "/pinpanel").c_str(), 0700), 0);
+  const std::string longLine(8 << 20, 'x');
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+    std::string loaded;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"a FIFO without a writer", [&] { return mkfifo(file.c_str(), 0600) == 0; }, "", true},
+      {"a link to /dev/zero", [&] { return symlink("/dev/zero", file.c_str()) == 0; }, "", true},
+      {"a folder", [&] { return mkdir(file.c_str(), 0700) == 0; }, "", false},
+      {"8 MB without a line break", [&] { return bool(std::ofstream(file) << longLine); }, "", true},
+      {"a name without its line break", [&] { return bool(std::ofstream(file) << "/dev/ttyACM3"); }, "/dev/ttyACM3",
+       true},
+      {"binary bytes", [&] { return bool(std::ofstream(file) << std::string("\x01\xFF\0z\nrest", 8)); },
+       std::string("\x01\xFF\0z", 4), true},
+  };
+  for (const Case& c : cases) {
+    std::system(("rm -rf '" + file + "'").c_str());
+    ASSERT_TRUE(c.make()) << c.what;
+    EXPECT_EQ(tester::loadLastPort(), c.loaded) << c.what;
+    EXPECT_EQ(tester::saveLastPort("/dev/ttyACM0"), c.replaced) << c.what;
+    if (c.replaced) {
+      EXPECT_EQ(tester::loadLastPort(), "/dev/ttyACM0") << c.what;
+    }
+  }
   unsetenv("XDG_CONFIG_HOME");
   std::system(("rm -rf '" + home + "'").c_str());
 }

@@ -346,6 +346,59 @@ TEST_F(Tester, SaysWhenNothingSpeaksFirmata) {
   escape(tool, x);
 }
 
+// An output left high and then made an input reads its state back as 0 (no pull-up): the
+// next write to its port carries a 0 for it, since StandardFirmata turns the pull-up of an
+// INPUT pin on when a port message gives it a 1.
+TEST_F(Tester, AnOutputMadeAnInputIsNotPulledUpByItsPort) {
+  SimBoard board;
+  ASSERT_TRUE(board.ok());
+  board.emulate(SimBoard::Model::uno);
+  board.start();
+  ToolProcess tool(options({"--port", board.devicePath()}));
+  XClient x;
+  start(tool, x);
+  size_t from = identified(tool, "board StandardFirmata 2.5 protocol 2.5 pins 20 on " + board.devicePath());
+  ASSERT_NE(tool.waitForOutput("mode 19 ANALOG\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  const tester::Rect pin13 = tester::controlArea(cellOf(13, 20));
+  x.click(pin13.centreX(), pin13.centreY());
+  ASSERT_NE(tool.waitForOutput("write 13 1\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  std::this_thread::sleep_for(milliseconds(200));
+  const int asked = board.pinStateQueries();
+  pickMode(x, 13, 20, menuIndex(0, false, false), menuItems(false, false));
+  ASSERT_NE(tool.waitForOutput("mode 13 INPUT\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  const auto deadline = Clock::now() + milliseconds(kAnswerTimeoutMs);
+  while (board.pinStateQueries() == asked && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+  std::this_thread::sleep_for(milliseconds(200));
+  board.clearReceived();
+  const tester::Rect pin12 = tester::controlArea(cellOf(12, 20));
+  x.click(pin12.centreX(), pin12.centreY());
+  ASSERT_NE(tool.waitForOutput("write 12 1\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  ASSERT_TRUE(board.waitForBytes(3, kAnswerTimeoutMs));
+  EXPECT_EQ(board.receivedBytes(), (Bytes{0x91, 0x10, 0x00})) << hex(board.receivedBytes());
+  escape(tool, x);
+}
+
+// A firmware name with a line break in it stays on the status line, escaped as on the
+// console, rather than spilling a second line over the tool bar.
+TEST_F(Tester, KeepsAHostileFirmwareNameOnTheStatusLine) {
+  SimBoard board;
+  ASSERT_TRUE(board.ok());
+  board.emulate(SimBoard::Model::uno, "Two\nLines.ino");
+  board.start();
+  ToolProcess tool(options({"--port", board.devicePath()}));
+  XClient x;
+  start(tool, x);
+  identified(tool, "board Two\\nLines 2.5 protocol 2.5 pins 20 on " + board.devicePath());
+  const Rgb statusText{140, 230, 140};
+  EXPECT_TRUE(waitForScreen(x, [&](const Screenshot& s) {
+    return s.countNear(layout::kMargin, 4, 700, layout::kToolbarY - 6, statusText, 40) > 10;
+  }, kAnswerTimeoutMs));
+  const Screenshot shot = x.capture();
+  keepShot(shot, "hostile-name");
+  EXPECT_EQ(shot.countNear(0, layout::kToolbarY - 6, tester::kWindowWidth, layout::kGridTop, statusText, 40), 0);
+  escape(tool, x);
+}
+
 // A Mega: all 70 pins in the window, the last one driven, PWM above pin 15 as extended
 // analog, a servo by the standard commands, and an analog value with its graph.
 TEST_F(Tester, ReachesEveryPinOfAMega) {
@@ -477,6 +530,43 @@ TEST_F(Tester, FollowsTheBoardOutAndBackIn) {
   ASSERT_TRUE(bindTo(link, board->devicePath()));
   identified(tool, "board StandardFirmata 2.5 protocol 2.5 pins 20 on " + link, from);
   EXPECT_GE(board->capabilityQueries(), 1);
+  escape(tool, x);
+}
+
+// The sampling interval the field shows is the board's also after the board came back
+// (a board that restarts on opening is at its own 19 ms again).
+// An Uno plugged in at `link`; null when the terminal could not be made or bound.
+std::unique_ptr<SimBoard> unoAt(const std::string& link) {
+  auto board = std::make_unique<SimBoard>();
+  if (!board->ok()) return nullptr;
+  board->emulate(SimBoard::Model::uno);
+  board->start();
+  return bindTo(link, board->devicePath()) ? std::move(board) : nullptr;
+}
+
+TEST_F(Tester, KeepsTheSamplingIntervalAcrossAReplug) {
+  TempDir links;
+  const std::string link = links.path + "/ttyACM0";
+  std::unique_ptr<SimBoard> board = unoAt(link);
+  ASSERT_TRUE(board);
+  ToolProcess tool(options({"--port", link}));
+  XClient x;
+  start(tool, x);
+  size_t from = identified(tool, "board StandardFirmata 2.5 protocol 2.5 pins 20 on " + link);
+  const tester::Rect up = tester::samplingStepButton(true);
+  x.click(up.centreX(), up.centreY());
+  ASSERT_NE(tool.waitForOutput("sampling 20\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+
+  board.reset();
+  from = tool.waitForOutput("lost " + link + "\n", kAnswerTimeoutMs, from);
+  ASSERT_NE(from, std::string::npos) << tool.output();
+  board = unoAt(link);
+  ASSERT_TRUE(board);
+  from = identified(tool, "board StandardFirmata 2.5 protocol 2.5 pins 20 on " + link, from);
+  EXPECT_NE(tool.waitForOutput("sampling 20\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  const auto deadline = Clock::now() + milliseconds(kAnswerTimeoutMs);
+  while (board->samplingInterval() != 20 && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+  EXPECT_EQ(board->samplingInterval(), 20);
   escape(tool, x);
 }
 
