@@ -224,7 +224,7 @@ class ofArduino {
   class InputBursts;
   void parseOne(unsigned char b);
   void finishMessage();
-  void collectSysEx(unsigned char b);
+  void endOrDropSysEx(unsigned char b);
   void startCommand(unsigned char b);
   void addAnalogValue(int analogPin, int value);
   void addString(const unsigned char* pairs, size_t length);

@@ -101,7 +101,12 @@ inline void ofArduino::parseOne(unsigned char b) {
     messageBytes[--bytesExpected] = b;
     if (bytesExpected == 0) finishMessage();
   } else if (bytesExpected < 0) {
-    collectSysEx(b);
+    // Inside sysex every byte but END_SYSEX is data, command bytes included.
+    if (b != firmata::END_SYSEX && sysExBuffer.size() < kMaxSysExBytes) {
+      sysExBuffer.push_back(b);
+    } else {
+      endOrDropSysEx(b);
+    }
   } else {
     startCommand(b);
   }
@@ -133,13 +138,11 @@ void ofArduino::finishMessage() {
   }
 }
 
-// Inside sysex every byte but END_SYSEX is data, command bytes included.
-void ofArduino::collectSysEx(unsigned char b) {
+// END_SYSEX, or a data byte past the cap.
+void ofArduino::endOrDropSysEx(unsigned char b) {
   if (b == firmata::END_SYSEX) {
     bytesExpected = 0;
     finishSysEx();
-  } else if (sysExBuffer.size() < kMaxSysExBytes) {
-    sysExBuffer.push_back(b);
   } else {
     sysExOverflow = true;
   }
