@@ -71,6 +71,7 @@ void ofArduino::resetBoardRecord() {
 
 // Every pin's record as unknown (mode -1), ports and reporting off.
 void ofArduino::resetPinRecord() {
+  refreshInputLayout();
   for (int p = 0; p < kMaxPinCount; ++p) {
     pinModes[p] = -1;
     pinValues[p] = -1;
@@ -100,6 +101,15 @@ int ofArduino::lastPinOfPort(int port) const {
   if (!capabilitiesReported()) return kPorts[port].lastPin;
   const int last = port * kPinsPerBoardPort + kPinsPerBoardPort - 1;
   return last < pinCount() ? last : pinCount() - 1;
+}
+
+void ofArduino::refreshInputLayout() {
+  inputLayout.ports = portCount();
+  inputLayout.analogPins = analogPinCount();
+  for (int port = 0; port < inputLayout.ports; ++port) {
+    const int first = firstPinOfPort(port);
+    inputLayout.portPins[port] = {first, lastPinOfPort(port), first - portBitOfPin(first).bit};
+  }
 }
 
 // Pins outside every port of the fixed numbering count as bit 0 of port 0.

@@ -26,11 +26,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board/firmata.h"
 #include "board/history.h"
+#include "board/pin_map.h"
 #include "board/serial.h"
 #include "support/event.h"
 
@@ -193,6 +195,7 @@ class ofArduino {
 
   void resetBoardRecord();
   void resetPinRecord();
+  void refreshInputLayout();
   bool validPin(int pin) const;
   bool validAnalogPin(int analogPin) const;
   bool validPort(int port) const;
@@ -217,6 +220,12 @@ class ofArduino {
   void endMessage();
   void writeDigitalMessage(int port);
   void sendOwedLevels();
+  // Opens bursts of the frequent input events for one parseBytes() or update() call.
+  class InputBursts;
+  void parseOne(unsigned char b);
+  void finishMessage();
+  void collectSysEx(unsigned char b);
+  void startCommand(unsigned char b);
   void addAnalogValue(int analogPin, int value);
   void addString(const unsigned char* pairs, size_t length);
   void finishSysEx();
@@ -238,6 +247,9 @@ class ofArduino {
   std::vector<unsigned char> sysExBuffer;
   bool sysExOverflow = false;  // the sysex message being collected went past the cap
   unsigned updatePasses = 0;   // update() calls so far, nested ones included
+  // The bursts open while bytes are parsed (none outside parseBytes() and update()).
+  std::optional<ofEvent<const int>::Burst> digitalBurst;
+  std::optional<ofEvent<const int>::Burst> analogBurst;
   int protocolVersionMajor = 0;
   int protocolVersionMinor = 0;
   int firmwareVersionMajor = 0;
@@ -259,6 +271,14 @@ class ofArduino {
   int servoValues[kMaxPinCount];
   // The board's layout, from its answers; empty while the fixed numbering holds.
   std::vector<PinCapability> capabilityTable;
+  // The layout as the parser reads it for every message, kept by resetPinRecord (which runs
+  // whenever the layout changes): the ports, each port's pins, the analog histories kept.
+  struct InputLayout {
+    int ports = 0;
+    int analogPins = 0;
+    pin_map::PortRange portPins[kMaxPortCount] = {};
+  };
+  InputLayout inputLayout;
   std::vector<int> analogChannels;  // per pin, from the analog mapping; -1: none
   int reportedStates[kMaxPinCount];
   int samplingIntervalMs = -1;

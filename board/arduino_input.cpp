@@ -34,7 +34,39 @@ bool addToHistory(ofHistory<int>& history, int depth, int value) {
   return history.pushValue(value, static_cast<size_t>(depth));
 }
 
+// Notifies through the burst when one is open.
+void notifyInput(ofEvent<const int>& event, std::optional<ofEvent<const int>::Burst>& burst, const void* sender,
+                 int pin) {
+  const int changed = pin;
+  if (burst) {
+    burst->notify(sender, changed);
+  } else {
+    event.notify(sender, changed);
+  }
+}
+
 }  // namespace
+
+// Nested calls (a listener that runs update()) go on with the bursts already open.
+class ofArduino::InputBursts {
+ public:
+  explicit InputBursts(ofArduino& client) : client_(client), outermost_(!client.digitalBurst) {
+    if (!outermost_) return;
+    client_.digitalBurst.emplace(client_.digitalInputChanged);
+    client_.analogBurst.emplace(client_.analogInputChanged);
+  }
+  ~InputBursts() {
+    if (!outermost_) return;
+    client_.digitalBurst.reset();
+    client_.analogBurst.reset();
+  }
+  InputBursts(const InputBursts&) = delete;
+  InputBursts& operator=(const InputBursts&) = delete;
+
+ private:
+  ofArduino& client_;
+  bool outermost_;
+};
 
 // --- Input pump ---
 
@@ -46,11 +78,12 @@ void ofArduino::update() {
   checkLink();
   if (serialPort.deviceLost()) return;
   unsigned pass = ++updatePasses;
+  InputBursts bursts(*this);
   int waiting = serialPort.bytesWaiting();
   for (int parsed = 0; parsed < kMaxBytesPerUpdate && waiting > 0; ++parsed) {
     const int b = serialPort.receiveOneByte();
     if (b < 0) return;
-    parseByte(static_cast<unsigned char>(b));
+    parseOne(static_cast<unsigned char>(b));
     --waiting;
     if ((waiting == 0 || pass != updatePasses) && parsed + 1 < kMaxBytesPerUpdate) {
       waiting = serialPort.bytesWaiting();
@@ -61,48 +94,58 @@ void ofArduino::update() {
 
 // --- Parser ---
 
-void ofArduino::parseBytes(const unsigned char* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) parseByte(bytes[i]);
-}
-
-void ofArduino::parseByte(unsigned char b) {
+// The hot path is the data byte of a message being collected; the rest is out of line.
+inline void ofArduino::parseOne(unsigned char b) {
   if (bytesExpected > 0 && b < firmata::COMMAND_BIT) {
     // Data bytes land from the top index down: the first of two at 1, the second at 0.
-    --bytesExpected;
-    messageBytes[bytesExpected] = b;
-    if (bytesExpected != 0) return;
-    const int value = (messageBytes[0] << firmata::SEVEN_BIT_SHIFT) | messageBytes[1];
-    switch (pendingCommand) {
-      case firmata::DIGITAL_MESSAGE:
-        applyDigitalPort(pendingChannel, value);
-        break;
-      case firmata::ANALOG_MESSAGE:
-        if (pendingChannel < analogPinCount()) addAnalogValue(pendingChannel, value);
-        break;
-      case firmata::REPORT_VERSION:
-        protocolVersionMajor = messageBytes[1];
-        protocolVersionMinor = messageBytes[0];
-        protocolVersionArrived.notify(this, protocolVersionMajor);
-        break;
-      default:
-        break;
-    }
-    return;
+    messageBytes[--bytesExpected] = b;
+    if (bytesExpected == 0) finishMessage();
+  } else if (bytesExpected < 0) {
+    collectSysEx(b);
+  } else {
+    startCommand(b);
   }
+}
 
-  if (bytesExpected < 0) {
-    // Inside sysex every byte but END_SYSEX is data, command bytes included.
-    if (b == firmata::END_SYSEX) {
-      bytesExpected = 0;
-      finishSysEx();
-    } else if (sysExBuffer.size() < kMaxSysExBytes) {
-      sysExBuffer.push_back(b);
-    } else {
-      sysExOverflow = true;
-    }
-    return;
+void ofArduino::parseByte(unsigned char b) { parseOne(b); }
+
+void ofArduino::parseBytes(const unsigned char* bytes, size_t count) {
+  InputBursts bursts(*this);
+  for (size_t i = 0; i < count; ++i) parseOne(bytes[i]);
+}
+
+void ofArduino::finishMessage() {
+  const int value = (messageBytes[0] << firmata::SEVEN_BIT_SHIFT) | messageBytes[1];
+  switch (pendingCommand) {
+    case firmata::DIGITAL_MESSAGE:
+      applyDigitalPort(pendingChannel, value);
+      break;
+    case firmata::ANALOG_MESSAGE:
+      if (pendingChannel < inputLayout.analogPins) addAnalogValue(pendingChannel, value);
+      break;
+    case firmata::REPORT_VERSION:
+      protocolVersionMajor = messageBytes[1];
+      protocolVersionMinor = messageBytes[0];
+      protocolVersionArrived.notify(this, protocolVersionMajor);
+      break;
+    default:
+      break;
   }
+}
 
+// Inside sysex every byte but END_SYSEX is data, command bytes included.
+void ofArduino::collectSysEx(unsigned char b) {
+  if (b == firmata::END_SYSEX) {
+    bytesExpected = 0;
+    finishSysEx();
+  } else if (sysExBuffer.size() < kMaxSysExBytes) {
+    sysExBuffer.push_back(b);
+  } else {
+    sysExOverflow = true;
+  }
+}
+
+void ofArduino::startCommand(unsigned char b) {
   int command = b;
   if (b < firmata::CHANNEL_COMMAND_LIMIT) {
     command = b & firmata::COMMAND_MASK;
@@ -149,27 +192,32 @@ void ofArduino::recycleSysEx(std::vector<unsigned char>& used) {
   sysExBuffer.swap(used);
 }
 
+// With no listener nothing else runs while the port is applied, so the pins go in one
+// tight pass with no branch on the received levels. A listener may change modes, depths or
+// histories: with one, each pin reads them at its turn.
 void ofArduino::applyDigitalPort(int port, int value) {
-  if (!validPort(port)) return;
+  if (port < 0 || port >= inputLayout.ports) return;
+  const pin_map::PortRange pins = inputLayout.portPins[port];
   value &= kPortValueMask;
-  const int first = firstPinOfPort(port);
-  const int bitBase = first - portBitOfPin(first).bit;
-  const int last = lastPinOfPort(port);
-  for (int pin = first; pin <= last; ++pin) {
-    if (!ofIsInputMode(pinModes[pin])) continue;
-    const int level = (value >> (pin - bitBase)) & 1;
-    if (addToHistory(digitalHistories[pin], digitalHistoryDepth, level)) {
-      const int changed = pin;
-      digitalInputChanged.notify(this, changed);
+  if (digitalInputChanged.empty()) {
+    const size_t depth = static_cast<size_t>(digitalHistoryDepth);
+    for (int pin = pins.firstPin; pin <= pins.lastPin; ++pin) {
+      if (ofIsInputMode(pinModes[pin]))
+        digitalHistories[pin].pushValue((value >> (pin - pins.bitBase)) & 1, depth);
     }
+    return;
+  }
+  for (int pin = pins.firstPin; pin <= pins.lastPin; ++pin) {
+    if (!ofIsInputMode(pinModes[pin])) continue;
+    const int level = (value >> (pin - pins.bitBase)) & 1;
+    if (addToHistory(digitalHistories[pin], digitalHistoryDepth, level))
+      notifyInput(digitalInputChanged, digitalBurst, this, pin);
   }
 }
 
 void ofArduino::addAnalogValue(int analogPin, int value) {
-  if (addToHistory(analogHistories[analogPin], analogHistoryDepth, value)) {
-    const int changed = analogPin;
-    analogInputChanged.notify(this, changed);
-  }
+  const bool changed = addToHistory(analogHistories[analogPin], analogHistoryDepth, value);
+  if (changed & !analogInputChanged.empty()) notifyInput(analogInputChanged, analogBurst, this, analogPin);
 }
 
 void ofArduino::addString(const unsigned char* pairs, size_t length) {

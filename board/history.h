@@ -42,11 +42,7 @@ class ofHistory {
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // Entry i counted from the newest (0).
-  const T& operator[](size_t i) const {
-    size_t k = head_ + i;  // i < size() <= capacity: one wrap at most
-    if (k >= capacity_) k -= capacity_;
-    return slots_[k];
-  }
+  const T& operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
   const T& front() const { return slots_[head_]; }
   const T& back() const { return (*this)[count_ - 1]; }
   const_iterator begin() const { return const_iterator(this, 0); }
@@ -57,63 +53,47 @@ class ofHistory {
 
   // Makes room for a new newest entry and returns it to be filled. The slot may hold an
   // old value: assign to it.
-  T& pushFront() {
-    run_ = 0;  // the new value is not known here
-    return makeRoom();
-  }
+  T& pushFront() { return makeRoom(); }
 
   // Removes the oldest entry when there are more than depth (one entry at most).
-  void trimOnce(size_t depth) {
-    if (count_ > depth) --count_;
-    if (run_ > count_) run_ = count_;
-  }
+  void trimOnce(size_t depth) { count_ -= count_ > depth ? 1 : 0; }
 
-  // pushFront() = value, then trimOnce(depth), in the fewest steps: when every entry
-  // already equals the value and the history is at its depth or past it, that leaves the
-  // entries as they are, so nothing is done. Returns whether the value differs from the
-  // newest entry before it (false for the first entry).
+  // pushFront() = value, then trimOnce(depth). Returns whether the value differs from the
+  // newest entry before it (false for the first entry). No branch depends on the value, so
+  // a stream of changing values costs what a steady one does.
   bool pushValue(const T& value, size_t depth) {
-    if (count_ == 0) {
-      makeRoom() = value;
-      run_ = 1;
-      trimOnce(depth);
-      return false;
-    }
-    const bool same = slots_[head_] == value;
-    if (same && run_ == count_ && count_ >= depth) return false;
+    const bool changed = count_ != 0 && !(slots_[head_] == value);
     makeRoom() = value;
-    run_ = same ? run_ + 1 : 1;
     trimOnce(depth);
-    return !same;
+    return changed;
   }
 
-  void clear() {
-    count_ = 0;
-    run_ = 0;
-  }
+  void clear() { count_ = 0; }
 
  private:
   T& makeRoom() {
     if (count_ == capacity_) grow();
-    head_ = head_ == 0 ? capacity_ - 1 : head_ - 1;
+    head_ = (head_ - 1) & mask_;
     ++count_;
     return slots_[head_];
   }
 
   void grow() {
     std::vector<T> bigger(slots_.empty() ? kFirstCapacity : slots_.size() * 2);
-    for (size_t i = 0; i < count_; ++i) bigger[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    for (size_t i = 0; i < count_; ++i) bigger[i] = std::move(slots_[(head_ + i) & mask_]);
     slots_.swap(bigger);
     capacity_ = slots_.size();
+    mask_ = capacity_ - 1;
     head_ = 0;
   }
 
-  // Room for the default depths (1 or 2) plus the entry that is added before trimming.
-  static constexpr size_t kFirstCapacity = 3;
+  // Room for the default depths (1 or 2) plus the entry that is added before trimming. The
+  // capacity stays a power of two, so that positions wrap with a mask.
+  static constexpr size_t kFirstCapacity = 4;
 
   std::vector<T> slots_;
   size_t capacity_ = 0;  // slots_.size(), kept at hand for the hot path
+  size_t mask_ = 0;      // capacity_ - 1 once there are slots
   size_t head_ = 0;
   size_t count_ = 0;
-  size_t run_ = 0;  // newest entries known to equal the newest one (0: not known)
 };

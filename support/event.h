@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -202,15 +203,13 @@ class ofEvent {
   void notify(const void* sender, Args& args) {
     Core& c = *core;
     // No listeners, or disabled: nothing to do, and nothing touched but two flags.
-    if (c.current.load(std::memory_order_relaxed) == nullptr) return;
-    if (!c.enabled.load(std::memory_order_acquire)) return;
+    if (!c.wanted()) return;
     Reading reading(c);
-    const Snapshot* snapshot = c.current.load(std::memory_order_seq_cst);
-    if (snapshot == nullptr) return;
-    for (Entry* entry : snapshot->entries) {
-      if (entry->active.load(std::memory_order_acquire)) entry->listener(sender, args);
-    }
+    c.callListeners(sender, args);
   }
+
+  // A run of notifications of this event from one thread; below.
+  class Burst;
 
   void enable() { core->enabled.store(true, std::memory_order_release); }
   void disable() { core->enabled.store(false, std::memory_order_release); }
@@ -286,6 +285,20 @@ class ofEvent {
       }
       live.clear();
       publish(nullptr, retired);
+    }
+
+    // Whether a notification has anything to do: listeners, and enabled.
+    bool wanted() const {
+      return current.load(std::memory_order_relaxed) != nullptr && enabled.load(std::memory_order_acquire);
+    }
+
+    // With a notification counted among the readers: calls the current snapshot's listeners.
+    void callListeners(const void* sender, Args& args) {
+      const Snapshot* snapshot = current.load(std::memory_order_seq_cst);
+      if (snapshot == nullptr) return;
+      for (Entry* entry : snapshot->entries) {
+        if (entry->active.load(std::memory_order_acquire)) entry->listener(sender, args);
+      }
     }
 
     // Frees what was retired when no notification runs; called by the last one to end.
@@ -387,4 +400,26 @@ class ofEvent {
   }
 
   std::shared_ptr<Core> core;
+
+ public:
+  // A run of notifications of this event from one thread (a burst of input): each
+  // notify() follows the rules above, but the run counts itself among the event's readers
+  // once, at its first notification, instead of once per notification. Listeners removed
+  // meanwhile are freed when the burst ends. A burst must end before its event does.
+  class Burst {
+   public:
+    explicit Burst(ofEvent& event) : core(*event.core) {}
+    Burst(const Burst&) = delete;
+    Burst& operator=(const Burst&) = delete;
+
+    void notify(const void* sender, Args& args) {
+      if (!core.wanted()) return;
+      if (!reading) reading.emplace(core);
+      core.callListeners(sender, args);
+    }
+
+   private:
+    Core& core;
+    std::optional<Reading> reading;
+  };
 };

@@ -1,6 +1,7 @@
 // Board link benchmarks: parser throughput on in-memory streams of Firmata messages (with
-// histories and events in place), a stream through update() over an in-memory port, and
-// one update() with 512 bytes queued on a pseudo-terminal.
+// histories and events in place), each beside a minimal state machine over the same bytes;
+// a stream through update() over an in-memory port; and update() with 512 bytes queued on
+// a pseudo-terminal, alone and beside a bare read(1) loop.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -8,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Exposes the parser of the client.
 class ParserHarness : public ofArduino {
@@ -133,12 +138,83 @@ Bytes boardStream(size_t approxBytes) {
   return s;
 }
 
-// The streams the parser benchmark runs on.
-enum StreamKind { kBoardTraffic = 0, kMixedSteady = 1, kMixedChurn = 2 };
+// Digital port messages on ports 0-2 only, each carrying a new pattern in which about
+// half the port's pins flip (an event for most pins of each message).
+Bytes digitalChurnStream(size_t approxBytes) {
+  Bytes s;
+  int ports[3] = {0x15, 0x2A, 0x0F};
+  for (int i = 0; s.size() < approxBytes; ++i) {
+    const int port = i % 3;
+    ports[port] = (ports[port] * 13 + 7) & 0xFF;
+    s.push_back(static_cast<unsigned char>(0x90 | port));
+    sevenBitPair(s, ports[port]);
+  }
+  return s;
+}
+
+// Analog messages on six channels in turn, every reading a new value (an event each).
+Bytes analogStream(size_t approxBytes) {
+  Bytes s;
+  int analog[6] = {512, 300, 100, 700, 1000, 5};
+  for (int i = 0; s.size() < approxBytes; ++i) {
+    const int pin = i % 6;
+    analog[pin] = (analog[pin] + 37) & 0x3FF;
+    s.push_back(static_cast<unsigned char>(0xE0 | pin));
+    sevenBitPair(s, analog[pin]);
+  }
+  return s;
+}
+
+// Sysex messages only: firmware reports, strings and other sysex commands in turn.
+Bytes sysExStream(size_t approxBytes) {
+  Bytes s;
+  for (int i = 0; s.size() < approxBytes; ++i) {
+    if (i % 3 == 0) {
+      s.insert(s.end(), {0xF0, 0x79, 0x02, 0x05});
+      for (char c : std::string("Firmata")) sevenBitPair(s, c);
+    } else if (i % 3 == 1) {
+      s.insert(s.end(), {0xF0, 0x71});
+      for (char c : std::string("value ok")) sevenBitPair(s, c);
+    } else {
+      s.insert(s.end(), {0xF0, 0x6E, 0x01, 0x02, 0x03, 0x04});
+    }
+    s.push_back(0xF7);
+  }
+  return s;
+}
+
+// The streams the parser benchmark and its anchor run on.
+enum StreamKind {
+  kBoardTraffic = 0,
+  kMixedSteady = 1,
+  kMixedChurn = 2,
+  kDigitalChurn = 3,
+  kAnalog = 4,
+  kSysEx = 5,
+};
+constexpr int kStreamKinds = 6;
 
 Bytes benchStream(int kind) {
-  if (kind == kBoardTraffic) return boardStream(1 << 16);
-  return mixedStream(1 << 16, kind == kMixedChurn);
+  constexpr size_t kStreamBytes = 1 << 16;
+  switch (kind) {
+    case kBoardTraffic:
+      return boardStream(kStreamBytes);
+    case kDigitalChurn:
+      return digitalChurnStream(kStreamBytes);
+    case kAnalog:
+      return analogStream(kStreamBytes);
+    case kSysEx:
+      return sysExStream(kStreamBytes);
+    default:
+      return mixedStream(kStreamBytes, kind == kMixedChurn);
+  }
+}
+
+// Every stream kind, as benchmark arguments.
+std::vector<int64_t> allStreams() {
+  std::vector<int64_t> kinds;
+  for (int k = 0; k < kStreamKinds; ++k) kinds.push_back(k);
+  return kinds;
 }
 
 struct Listener {
@@ -152,11 +228,8 @@ struct Listener {
 // adds one listener to every event.
 void prepare(ofArduino& board, MemoryPort& port, Listener* listener) {
   serial_platform::setSerialBackend(&port);
-  std::FILE* saved = stdout;
-  stdout = std::fopen("/dev/null", "w");  // the device listing of connect
+  board.setDeviceListing(false);
   board.connect("COM1", 57600);
-  std::fclose(stdout);
-  stdout = saved;
   for (int p = 2; p <= 21; ++p)
     if (p != 14 && p != 15) board.sendPinMode(p, ARD_INPUT);
   if (listener == nullptr) return;
@@ -168,32 +241,6 @@ void prepare(ofArduino& board, MemoryPort& port, Listener* listener) {
   board.textArrived += ofListener(listener, &Listener::onText);
   board.sysExArrived += ofListener(listener, &Listener::onSysEx);
 }
-
-void BM_Parse(benchmark::State& state) {
-  const Bytes stream = benchStream(static_cast<int>(state.range(1)));
-  MemoryPort port;
-  port.data = &stream;
-  Listener listener;
-  ParserHarness board;
-  prepare(board, port, state.range(0) != 0 ? &listener : nullptr);
-  const bool byteCalls = state.range(2) != 0;
-  for (auto _ : state) {
-    if (byteCalls) {
-      for (unsigned char b : stream) board.parseByte(b);
-    } else {
-      board.parseBytes(stream.data(), stream.size());
-    }
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
-  state.counters["events"] = benchmark::Counter(static_cast<double>(listener.count), benchmark::Counter::kIsRate);
-  serial_platform::setSerialBackend(nullptr);
-}
-// stream: 0 board traffic, 1 steady mix, 2 mix where every report changes a value.
-// byte_calls: one call into the client per byte (as update() makes) rather than a block.
-BENCHMARK(BM_Parse)
-    ->ArgNames({"listeners", "stream", "byte_calls"})
-    ->ArgsProduct({{0, 1}, {kBoardTraffic, kMixedSteady, kMixedChurn}, {0, 1}});
 
 // Reference: the bare byte-at-a-time state machine with no board state, histories or
 // events, over the same stream (what the parser's bookkeeping is measured against).
@@ -225,6 +272,51 @@ struct MinimalParser {
   }
 };
 
+void BM_Parse(benchmark::State& state) {
+  const Bytes stream = benchStream(static_cast<int>(state.range(0)));
+  MemoryPort port;
+  port.data = &stream;
+  Listener listener;
+  ParserHarness board;
+  prepare(board, port, state.range(1) != 0 ? &listener : nullptr);
+  const bool byteCalls = state.range(2) != 0;
+  // The anchor runs over the same stream right after each pass, so that both figures
+  // come from the same moments of the machine: anchor_Bps is its speed, vs_anchor the
+  // client's time over the anchor's.
+  MinimalParser anchor;
+  double parseSeconds = 0, anchorSeconds = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    if (byteCalls) {
+      for (unsigned char b : stream) board.parseByte(b);
+    } else {
+      board.parseBytes(stream.data(), stream.size());
+    }
+    benchmark::ClobberMemory();
+    const Clock::time_point parsed = Clock::now();
+    for (unsigned char b : stream) anchor.parse(b);
+    benchmark::DoNotOptimize(anchor.sum);
+    const Clock::time_point anchored = Clock::now();
+    state.SetIterationTime(seconds(parsed - start));
+    parseSeconds += seconds(parsed - start);
+    anchorSeconds += seconds(anchored - parsed);
+  }
+  const double bytes = static_cast<double>(state.iterations() * stream.size());
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  state.counters["events"] = benchmark::Counter(static_cast<double>(listener.count), benchmark::Counter::kIsRate);
+  state.counters["anchor_Bps"] = benchmark::Counter(bytes / anchorSeconds, benchmark::Counter::kDefaults,
+                                                    benchmark::Counter::kIs1024);
+  state.counters["vs_anchor"] = parseSeconds / anchorSeconds;
+  serial_platform::setSerialBackend(nullptr);
+}
+// stream: 0 board traffic, 1 steady mix, 2 mix where every report changes a value,
+// 3 digital churn, 4 analog, 5 sysex.
+// byte_calls: one call into the client per byte (as update() makes) rather than a block.
+BENCHMARK(BM_Parse)
+    ->ArgNames({"stream", "listeners", "byte_calls"})
+    ->ArgsProduct({allStreams(), {0, 1}, {0, 1}})
+    ->UseManualTime();
+
 void BM_MinimalStateMachine(benchmark::State& state) {
   const Bytes stream = benchStream(static_cast<int>(state.range(0)));
   MinimalParser parser;
@@ -234,7 +326,7 @@ void BM_MinimalStateMachine(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
-BENCHMARK(BM_MinimalStateMachine)->ArgName("stream")->Arg(kBoardTraffic)->Arg(kMixedSteady);
+BENCHMARK(BM_MinimalStateMachine)->ArgName("stream")->ArgsProduct({allStreams()});
 
 void BM_UpdateFromMemoryPort(benchmark::State& state) {
   const Bytes stream = mixedStream(1 << 16, false);
@@ -252,46 +344,109 @@ void BM_UpdateFromMemoryPort(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateFromMemoryPort);
 
+// A pseudo-terminal with a client connected to its device side, and a chunk of traffic
+// (the most one update() parses) the master side queues for the next read.
+struct PtyLink {
+  int master = -1, slave = -1;
+  ofArduino board;
+  Bytes chunk;
+
+  bool open() {
+    char name[PATH_MAX] = {0};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
+    termios t{};
+    tcgetattr(master, &t);
+    cfmakeraw(&t);
+    tcsetattr(master, TCSANOW, &t);
+    fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+    board.setDeviceListing(false);
+    if (!board.connect(name, 57600)) return false;
+    const Bytes all = mixedStream(4096, false);
+    chunk.assign(all.begin(), all.begin() + ofArduino::kMaxBytesPerUpdate);
+    return true;
+  }
+  // Queues the chunk and waits until the device side holds all of it.
+  bool queueChunk() {
+    if (write(master, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) return false;
+    while (board.port().bytesWaiting() < static_cast<int>(chunk.size())) usleep(50);
+    return true;
+  }
+  ~PtyLink() {
+    board.closeConnection();
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+};
+
 // One update() with 512 bytes waiting on a pseudo-terminal (the most one call parses).
 void BM_UpdatePty512(benchmark::State& state) {
-  int master = -1, slave = -1;
-  char name[PATH_MAX] = {0};
-  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-    state.SkipWithError("openpty failed");
+  PtyLink link;
+  if (!link.open()) {
+    state.SkipWithError("no pseudo-terminal");
     return;
   }
-  termios t{};
-  tcgetattr(master, &t);
-  cfmakeraw(&t);
-  tcsetattr(master, TCSANOW, &t);
-  ofArduino board;
-  {
-    std::FILE* saved = stdout;
-    stdout = std::fopen("/dev/null", "w");
-    board.connect(name, 57600);
-    std::fclose(stdout);
-    stdout = saved;
-  }
-  const Bytes all = mixedStream(4096, false);
-  const Bytes chunk(all.begin(), all.begin() + ofArduino::kMaxBytesPerUpdate);
   for (auto _ : state) {
     state.PauseTiming();
-    if (write(master, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+    if (!link.queueChunk()) {
       state.SkipWithError("write failed");
       break;
     }
-    while (board.port().bytesWaiting() < static_cast<int>(chunk.size())) usleep(50);
     state.ResumeTiming();
-    board.update();
+    link.board.update();
   }
   state.counters["us_per_byte"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * chunk.size()),
+      static_cast<double>(state.iterations() * link.chunk.size()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
-  board.closeConnection();
-  close(slave);
-  close(master);
 }
 BENCHMARK(BM_UpdatePty512)->Unit(benchmark::kMicrosecond);
+
+// The same 512 bytes, alternately through update() and through its anchor: one count of
+// the queue (FIONREAD), then read(1) per byte into the minimal state machine. The time is
+// update()'s; vs_bare_read is update()'s total time over the anchor's, from the same run.
+void BM_UpdatePtyVsBareRead(benchmark::State& state) {
+  PtyLink link;
+  if (!link.open()) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  MinimalParser anchor;
+  double updateSeconds = 0, bareSeconds = 0;
+  bool updateFirst = true;
+  for (auto _ : state) {
+    double updateTime = 0, bareTime = 0;
+    for (int round = 0; round < 2; ++round) {
+      if (!link.queueChunk()) {
+        state.SkipWithError("write failed");
+        return;
+      }
+      const bool viaUpdate = (round == 0) == updateFirst;
+      const Clock::time_point start = Clock::now();
+      if (viaUpdate) {
+        link.board.update();
+      } else {
+        int queued = 0;
+        ioctl(link.slave, FIONREAD, &queued);
+        for (int n = 0; n < queued; ++n) {
+          unsigned char b = 0;
+          if (read(link.slave, &b, 1) != 1) break;
+          anchor.parse(b);
+        }
+        benchmark::DoNotOptimize(anchor.sum);
+      }
+      (viaUpdate ? updateTime : bareTime) = seconds(Clock::now() - start);
+    }
+    updateFirst = !updateFirst;
+    state.SetIterationTime(updateTime);
+    updateSeconds += updateTime;
+    bareSeconds += bareTime;
+  }
+  const double bytes = static_cast<double>(state.iterations() * link.chunk.size());
+  state.counters["update_ns_per_byte"] = updateSeconds * 1e9 / bytes;
+  state.counters["bare_ns_per_byte"] = bareSeconds * 1e9 / bytes;
+  state.counters["vs_bare_read"] = updateSeconds / bareSeconds;
+  if (link.board.port().bytesWaiting() != 0) state.SkipWithError("bytes left unread");
+}
+BENCHMARK(BM_UpdatePtyVsBareRead)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
 
