@@ -124,9 +124,15 @@ ofArduino::~ofArduino() { serialPort.closePort(); }
 
 // --- Connection and readiness ---
 
+// The device may hold another board than the last one connected: nothing of that one's
+// description, pin record or half-read message carries over.
 bool ofArduino::connect(const std::string& device, int baud) {
   connectSeconds = clockState.seconds();
   firmwareSeen = false;
+  resetBoardRecord();
+  bytesExpected = 0;
+  sysExBuffer.clear();
+  sysExOverflow = false;
   connectedDevice = device;
   connectedBaud = baud;
   if (listOnConnect) serialPort.printDeviceList();

@@ -110,17 +110,28 @@ void printTesterUsage(std::FILE* to) {
                "\n"
                "  --tester       run the board tester instead of the pin panel\n"
                "  --port DEVICE  open DEVICE (a path or COMn) at once, without the chooser\n"
-               "  --baud N       the line speed in bits per second (default %d)\n",
+               "  --baud N       the line speed in bits per second, a standard one\n"
+               "                 (9600, 57600, 115200...; default %d)\n",
                kProgram, kDefaultTesterBaud);
 }
 
-// A whole decimal number within the accepted speeds, else 0.
+// The speeds a serial port can be set to (those termios names); another would leave the
+// port at whatever speed it had.
+constexpr long kStandardBauds[] = {
+    50,      75,      110,     134,     150,     200,     300,     600,     1200,    1800,
+    2400,    4800,    9600,    19200,   38400,   57600,   115200,  230400,  460800,  500000,
+    576000,  921600,  1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000,
+};
+
+// A whole decimal number among the standard speeds, else 0.
 int parseBaud(const char* text) {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
   if (errno != 0 || end == text || *end != '\0' || value < kMinBaud || value > kMaxBaud) return 0;
-  return static_cast<int>(value);
+  for (long standard : kStandardBauds)
+    if (value == standard) return static_cast<int>(value);
+  return 0;
 }
 
 int listDevices() {
@@ -158,8 +169,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
         baudGiven = true;
         result.baud = parseBaud(optarg);
         if (result.baud == 0) {
-          std::fprintf(stderr, "%s: --baud needs a speed from %d to %d bits per second, not '%s'\n", kProgram,
-                       kMinBaud, kMaxBaud, serial_platform::printable(optarg).c_str());
+          std::fprintf(stderr,
+                       "%s: --baud needs a standard speed from %d to %d bits per second (such as 9600, 57600 "
+                       "or 115200), not '%s'\n",
+                       kProgram, kMinBaud, kMaxBaud, serial_platform::printable(optarg).c_str());
           result.action = Action::usageError;
           return result;
         }

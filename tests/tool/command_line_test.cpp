@@ -72,6 +72,10 @@ TEST(CommandLine, TesterOptions) {
       {{"--tester", "--baud", "57600x"}, Action::usageError, true, 0},
       {{"--tester", "--baud", "99999999999"}, Action::usageError, true, 0},
       {{"--tester", "--baud"}, Action::usageError, true, 0},
+      {{"--tester", "--baud", "-57600"}, Action::usageError, true, 0},
+      {{"--tester", "--baud", "56000"}, Action::usageError, true, 0},  // no serial port takes it
+      {{"--tester", "--baud", "4000000"}, Action::run, true, 4000000},
+      {{"--tester", "--baud", "50"}, Action::run, true, 50},
       {{"--baud", "115200"}, Action::usageError, false, 115200},  // the pin panel's speed is fixed
       {{"--tester=yes"}, Action::usageError, false, 57600},
   };

@@ -269,18 +269,31 @@ std::string fileText(const std::string& path) {
   return text;
 }
 
-TEST_F(Tester, ChoosesThePortWithKeysOrMouseAndRemembersIt) {
+// An Uno bound as COM5 and a Mega as COM6, and their rows in the chooser.
+struct TwoBoards {
+  TwoBoards() {
+    uno.emulate(SimBoard::Model::uno);
+    mega.emulate(SimBoard::Model::mega);
+    uno.start();
+    mega.start();
+    env = {"COM5=" + uno.devicePath(), "COM6=" + mega.devicePath()};
+    paths = listedPaths(env);
+    unoRow = indexOf(paths, uno.devicePath());
+    megaRow = indexOf(paths, mega.devicePath());
+  }
+  bool ok() const { return uno.ok() && mega.ok() && unoRow >= 0 && megaRow >= 0; }
   SimBoard uno, mega;
-  ASSERT_TRUE(uno.ok() && mega.ok());
-  uno.emulate(SimBoard::Model::uno);
-  mega.emulate(SimBoard::Model::mega);
-  uno.start();
-  mega.start();
-  const std::vector<std::string> env = {"COM5=" + uno.devicePath(), "COM6=" + mega.devicePath()};
-  const std::vector<std::string> paths = listedPaths(env);
-  const int unoRow = indexOf(paths, uno.devicePath()), megaRow = indexOf(paths, mega.devicePath());
-  ASSERT_GE(unoRow, 0);
-  ASSERT_GE(megaRow, 0);
+  std::vector<std::string> env, paths;
+  int unoRow = -1, megaRow = -1;
+};
+
+TEST_F(Tester, ChoosesThePortWithKeysOrMouseAndRemembersIt) {
+  TwoBoards boards;
+  ASSERT_TRUE(boards.ok());
+  SimBoard &uno = boards.uno, &mega = boards.mega;
+  const std::vector<std::string>& env = boards.env;
+  const std::vector<std::string>& paths = boards.paths;
+  const int unoRow = boards.unoRow, megaRow = boards.megaRow;
   const std::string remembered = config.path + "/pinpanel/last-port";
   {
     // Keys: down to the Mega's row, Enter.
@@ -320,6 +333,32 @@ TEST_F(Tester, ChoosesThePortWithKeysOrMouseAndRemembersIt) {
     escape(tool, x);
     EXPECT_EQ(fileText(remembered), uno.devicePath());
   }
+}
+
+// A board chosen after another is described afresh: an Uno after a Mega has 20 pins.
+TEST_F(Tester, DescribesABoardChosenAfterAnotherAfresh) {
+  TwoBoards boards;
+  ASSERT_TRUE(boards.ok());
+  ToolProcess tool(options({}, boards.env));
+  XClient x;
+  start(tool, x);
+  // A click on the board's row, then Connect.
+  auto connectTo = [&](int row) {
+    std::this_thread::sleep_for(milliseconds(400));
+    const tester::Rect line = tester::chooserRow(row);
+    x.click(line.centreX(), line.centreY());
+    std::this_thread::sleep_for(milliseconds(100));
+    const tester::Rect connect = tester::connectButton(int(boards.paths.size()));
+    x.click(connect.centreX(), connect.centreY());
+  };
+  connectTo(boards.megaRow);
+  size_t from = identified(tool, "board StandardFirmata 2.5 protocol 2.5 pins 70 on " + boards.mega.devicePath());
+  ASSERT_NE(tool.waitForOutput("mode 69 ANALOG\n", kAnswerTimeoutMs, from), std::string::npos) << tool.output();
+  x.click(layout::kChooseButton.centreX(), layout::kChooseButton.centreY());
+  connectTo(boards.unoRow);
+  identified(tool, "board StandardFirmata 2.5 protocol 2.5 pins 20 on " + boards.uno.devicePath(), from);
+  EXPECT_GE(boards.uno.capabilityQueries(), 1);
+  escape(tool, x);
 }
 
 // Nothing answering in Firmata: after 5 s the window and the console say so; a board that
