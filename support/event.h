@@ -34,8 +34,8 @@
 // the lock and without copying it (an event without listeners is known from one load), so
 // nothing is allocated or locked while the list stays as it is. Snapshots and removed
 // entries are freed once no notification runs. A Burst makes a run of notifications on one
-// thread that counts itself in once (for a stream of input events) under the same rules. A listener removed on one thread may still
-// be running on another that had begun calling it. The only exception of the event itself
+// thread that counts itself in once (for a stream of input events) under the same rules. A
+// listener removed on one thread may still be running on another that had begun calling it. The only exception of the event itself
 // is std::system_error from a mutex that cannot be locked (and std::bad_alloc on adding).
 #pragma once
 

@@ -488,7 +488,7 @@ void testerApp::drawStatus() {
       break;
     case Stage::waiting:
       if (now - stageSeconds >= tester::kNoFirmataSeconds && (protocolSeen || board.firmwareReported()) &&
-          !board.capabilitiesReported())
+          !(board.capabilitiesReported() && board.analogMappingReported()))
         ImGui::TextColored(kWarningText,
                            "The board on %s speaks Firmata but does not describe its pins: flash StandardFirmata "
                            "2.5 (or newer) onto it.",

@@ -441,7 +441,7 @@ void SimBoard::interpretSysEx() {
       if (emulated) sendRaw(capabilityResponse(model_));
       break;
     case kAnalogMappingQuery:
-      if (emulated) sendRaw(analogMappingResponse(model_));
+      if (emulated) sendRaw(mappingAnswer_.empty() ? analogMappingResponse(model_) : mappingAnswer_);
       break;
     case kPinStateQuery:
       ++pinStateQueries_;
@@ -545,6 +545,11 @@ void SimBoard::setInput(int pin, int level) {
 void SimBoard::setAnalogInput(int channel, int value) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (channel >= 0 && channel < kAnalogCount) analogIn_[channel] = value;
+}
+
+void SimBoard::setAnalogMappingAnswer(const std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  mappingAnswer_ = bytes;
 }
 
 void SimBoard::setSamplingInterval(int milliseconds) {

@@ -111,6 +111,9 @@ class SimBoard {
   void setAnalogInput(int channel, int value);
   // The board's own sampling interval, as a host's SAMPLING_INTERVAL would set it.
   void setSamplingInterval(int milliseconds);
+  // Answers the analog mapping query with these bytes instead of the model's own (a
+  // malformed answer, say); empty restores the model's.
+  void setAnalogMappingAnswer(const std::vector<uint8_t>& bytes);
   // Last value sent for a pin by ANALOG_MESSAGE or extended analog (PWM or servo), -1 if
   // none; the servo pulse range of the last SERVO_CONFIG, -1 if none.
   int analogOut(int pin) const;
@@ -172,6 +175,7 @@ class SimBoard {
 
   // Emulation.
   Model model_ = Model::plain;
+  std::vector<uint8_t> mappingAnswer_;  // replaces the model's mapping answer when set
   std::string firmwareName_;
   int analogOut_[kPinCount];
   int servoMin_[kPinCount];

@@ -385,6 +385,27 @@ TEST_F(Tester, SaysWhenNothingSpeaksFirmata) {
   escape(tool, x);
 }
 
+// A board whose analog mapping answer is malformed (two pins on channel 0) is never called
+// identified, and after 5 s the status says that it does not describe its pins.
+TEST_F(Tester, SaysWhenTheBoardsDescriptionIsMalformed) {
+  SimBoard board;
+  ASSERT_TRUE(board.ok());
+  board.emulate(SimBoard::Model::uno);
+  board.setAnalogMappingAnswer({0xF0, 0x6A, 0x7F, 0x7F, 0x00, 0x00, 0xF7});
+  board.start();
+  ToolProcess tool(options({"--port", board.devicePath()}));
+  XClient x;
+  start(tool, x);
+  EXPECT_TRUE(waitForScreen(x, [](const Screenshot& s) {
+    return s.countNear(layout::kMargin, 4, 700, 24, Rgb{255, 191, 77}, 40) > 50;
+  }, 5000 + kAnswerTimeoutMs));
+  EXPECT_EQ(tool.output().find("board "), std::string::npos) << tool.output();
+  keepShot(x.capture(), "malformed-mapping");
+  board.setAnalogMappingAnswer({});
+  identified(tool, "board StandardFirmata 2.5 protocol 2.5 pins 20 on " + board.devicePath());
+  escape(tool, x);
+}
+
 // An output left high and then made an input reads its state back as 0 (no pull-up): the
 // next write to its port carries a 0 for it, since StandardFirmata turns the pull-up of an
 // INPUT pin on when a port message gives it a 1.
