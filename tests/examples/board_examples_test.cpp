@@ -25,6 +25,8 @@
 namespace {
 
 using testsupport::SimBoard;
+using tooltest::bindTo;
+using tooltest::TempDir;
 using tooltest::Rgb;
 using tooltest::Screenshot;
 using tooltest::ToolProcess;
@@ -81,24 +83,7 @@ Bytes receivedAfter(SimBoard& board, size_t from, size_t count, int timeoutMs = 
   return from < all.size() ? Bytes(all.begin() + long(from), all.end()) : Bytes{};
 }
 
-// A folder of the test's own, removed with everything in it.
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/board-examples-XXXXXX";
-    if (mkdtemp(pattern)) path = pattern;
-  }
-  ~TempDir() {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-  }
-  std::string path;
-};
 
-// Points the binding at a device in one step, as a udev rule moving its link would.
-bool bindTo(const std::string& link, const std::string& device) {
-  const std::string fresh = link + ".new";
-  unlink(fresh.c_str());
-  return symlink(device.c_str(), fresh.c_str()) == 0 && rename(fresh.c_str(), link.c_str()) == 0;
-}
 
 class BoardExample : public ::testing::Test {
  protected:
@@ -193,7 +178,7 @@ TEST_F(BoardExample, AnalogGraphDrawsTheValuesTheBoardSends) {
 // Started before the board is plugged in, the graph opens it once it appears and then asks
 // for its reports as it would have at start.
 TEST_F(BoardExample, AnalogGraphFindsABoardPluggedInLater) {
-  TempDir dir;
+  TempDir dir{"board-examples"};
   ASSERT_FALSE(dir.path.empty());
   const std::string link = dir.path + "/board";  // nothing there yet
   ToolProcess::Options options{ANALOG_GRAPH_PATH, EXAMPLES_DATA_DIR, link};
@@ -314,7 +299,7 @@ TEST_F(BoardExample, DigitalInputDrivesTheLedFromTheButton) {
 // Unplugged and plugged in again elsewhere under the same name, the board is set up afresh
 // once it is ready again, and the LED follows the button as before.
 TEST_F(BoardExample, DigitalInputSetsUpARepluggedBoardAgain) {
-  TempDir dir;
+  TempDir dir{"board-examples"};
   ASSERT_FALSE(dir.path.empty());
   const std::string link = dir.path + "/board";
   auto first = std::make_unique<SimBoard>();

@@ -28,6 +28,8 @@
 namespace {
 
 using testsupport::SimBoard;
+using tooltest::bindTo;
+using tooltest::TempDir;
 using tooltest::Rgb;
 using tooltest::Screenshot;
 using tooltest::ToolProcess;
@@ -102,24 +104,7 @@ std::string describeStatus(int status) {
   return "status " + std::to_string(status);
 }
 
-// A directory of the test's own, removed with what it holds.
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/pinpanel-link-XXXXXX";
-    if (mkdtemp(pattern)) path = pattern;
-  }
-  ~TempDir() {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-  }
-  std::string path;
-};
 
-// Points the binding at a device in one step, as a udev rule moving its link would.
-bool bindTo(const std::string& link, const std::string& device) {
-  const std::string fresh = link + ".new";
-  unlink(fresh.c_str());
-  return symlink(device.c_str(), fresh.c_str()) == 0 && rename(fresh.c_str(), link.c_str()) == 0;
-}
 
 class PinPanelBoardLink : public ::testing::Test {
  protected:
@@ -354,7 +339,7 @@ TEST_F(PinPanelBoardLink, AStalledBoardEndsWithWhatTheSquaresShow) {
 // A port that flaps about ten times a second (its binding moved to a fresh board, then the
 // old one unplugged): the console shows the first three losses, not a line per loss.
 TEST_F(PinPanelBoardLink, AFlappingPortDoesNotFloodTheConsole) {
-  TempDir dir;
+  TempDir dir{"pinpanel-link"};
   ASSERT_FALSE(dir.path.empty());
   const std::string link = dir.path + "/board";
   auto current = std::make_unique<SimBoard>();
@@ -388,7 +373,7 @@ TEST_F(PinPanelBoardLink, AFlappingPortDoesNotFloodTheConsole) {
 // tries again quietly about once a second and, once the board is back and ready, configures
 // the pins again and sends the levels the squares show.
 TEST_F(PinPanelBoardLink, ARepluggedBoardIsConfiguredAgain) {
-  TempDir dir;
+  TempDir dir{"pinpanel-link"};
   ASSERT_FALSE(dir.path.empty());
   const std::string link = dir.path + "/board";
   auto first = std::make_unique<SimBoard>();

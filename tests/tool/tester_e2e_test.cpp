@@ -28,6 +28,8 @@
 namespace {
 
 using testsupport::SimBoard;
+using tooltest::bindTo;
+using tooltest::TempDir;
 using tooltest::Bytes;
 using tooltest::Rgb;
 using tooltest::Screenshot;
@@ -53,17 +55,6 @@ std::string hex(const Bytes& bytes) {
   return out;
 }
 
-// A directory of the test's own, removed with what it holds.
-struct TempDir {
-  TempDir() {
-    char pattern[] = "/tmp/pinpanel-tester-XXXXXX";
-    if (mkdtemp(pattern)) path = pattern;
-  }
-  ~TempDir() {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-  }
-  std::string path;
-};
 
 // Saves a capture as a PPM file when TESTER_SHOTS names a folder (for looking at a run).
 void keepShot(const Screenshot& shot, const std::string& name) {
@@ -139,7 +130,7 @@ class Tester : public ::testing::Test {
     x.click(item.centreX(), item.centreY());
   }
 
-  TempDir config;
+  TempDir config{"pinpanel-tester"};
 };
 
 // Menu positions of the modes an Uno's and a Mega's digital pins offer: INPUT,
@@ -554,17 +545,11 @@ TEST_F(Tester, ReachesEveryPinOfAMega) {
   escape(tool, x);
 }
 
-// Points the binding at a device in one step, as a udev rule moving its link would.
-bool bindTo(const std::string& link, const std::string& device) {
-  const std::string fresh = link + ".new";
-  unlink(fresh.c_str());
-  return symlink(device.c_str(), fresh.c_str()) == 0 && rename(fresh.c_str(), link.c_str()) == 0;
-}
 
 // Unplugged, the board is named lost; plugged in again (its link now at a new terminal) it
 // is identified again.
 TEST_F(Tester, FollowsTheBoardOutAndBackIn) {
-  TempDir links;
+  TempDir links{"pinpanel-tester"};
   const std::string link = links.path + "/ttyACM0";
   auto board = std::make_unique<SimBoard>();
   ASSERT_TRUE(board->ok());
@@ -605,7 +590,7 @@ std::unique_ptr<SimBoard> unoAt(const std::string& link) {
 }
 
 TEST_F(Tester, KeepsTheSamplingIntervalAcrossAReplug) {
-  TempDir links;
+  TempDir links{"pinpanel-tester"};
   const std::string link = links.path + "/ttyACM0";
   std::unique_ptr<SimBoard> board = unoAt(link);
   ASSERT_TRUE(board);

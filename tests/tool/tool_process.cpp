@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -165,6 +166,21 @@ std::string ToolProcess::errorOutput() const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+TempDir::TempDir(const std::string& prefix) {
+  std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+  if (mkdtemp(pattern.data())) path = pattern;
+}
+
+TempDir::~TempDir() {
+  if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+}
+
+bool bindTo(const std::string& link, const std::string& device) {
+  const std::string fresh = link + ".new";
+  unlink(fresh.c_str());
+  return symlink(device.c_str(), fresh.c_str()) == 0 && rename(fresh.c_str(), link.c_str()) == 0;
 }
 
 }  // namespace tooltest

@@ -57,4 +57,16 @@ class ToolProcess {
   std::string output_;
 };
 
+// A folder of the test's own under /tmp, removed with what it holds.
+struct TempDir {
+  explicit TempDir(const std::string& prefix = "pinpanel-test");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path;  // empty when the folder could not be made
+};
+
+// Points the link at a device in one step, as a udev rule moving its link would.
+bool bindTo(const std::string& link, const std::string& device);
+
 }  // namespace tooltest
