@@ -9,6 +9,7 @@
 #include "support/noise.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -124,7 +125,9 @@ constexpr std::array<G, kTableSize> makeGradients() {
 // Indexed like perm: entry i is the gradient of hash perm[i].
 constexpr double gradientOf1(int h) { return gradient1(h); }
 constexpr std::array<double, kTableSize> grad1 = makeGradients<double, gradientOf1>();
-constexpr std::array<Gradient2, kTableSize> grad2 = makeGradients<Gradient2, gradient2>();
+// 16-byte aligned, so that the packed 2D form reads a gradient as one operand.
+alignas(16) constexpr std::array<Gradient2, kTableSize> grad2 =
+    makeGradients<Gradient2, gradient2>();
 constexpr std::array<Gradient3, kTableSize> grad3 = makeGradients<Gradient3, gradient3>();
 constexpr std::array<Gradient4, kTableSize> grad4 = makeGradients<Gradient4, gradient4>();
 
@@ -164,6 +167,32 @@ inline double contribution(double t, double dot) {
   return f * f * dot;
 }
 
+#if defined(__SSE2__)
+// Two doubles as one 16-byte constant, for packed arithmetic on (x, y) pairs.
+struct alignas(16) Pair {
+  double lo, hi;
+};
+inline __m128d load(const Pair& p) { return _mm_load_pd(&p.lo); }
+
+struct Constants2 {
+  Pair signBit, limit, f2, g2, one, twoG2, radius, stepX, stepY;
+};
+constexpr Constants2 kConstants2 = {
+    {-0.0, -0.0},  {kCoordinateLimit, kCoordinateLimit}, {kF2, kF2},
+    {kG2, kG2},    {1.0, 1.0},                           {2.0 * kG2, 2.0 * kG2},
+    {kRadius2, kRadius2}, {1.0, 0.0},                    {0.0, 1.0},
+};
+
+// The table itself, through a pointer the compiler cannot see into: left to itself, it
+// rebuilds each constant from a scalar with an extra shuffle instead of reading it whole.
+template <typename T>
+inline const T& opaque(const T& table) {
+  const T* p = &table;
+  asm("" : "+r"(p));
+  return *p;
+}
+#endif
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -184,6 +213,70 @@ float ofSimplexNoise(float x) {
   return static_cast<float>(kScale1 * (n0 + n1));
 }
 
+#if defined(__SSE2__)
+// The same steps as the plain form below, on (x, y) pairs of doubles in one register:
+// every lane does the plain form's operations in the plain form's order, so the values
+// are the same bit for bit. Corners 0 and 1 then go side by side through the falloff, and
+// corner 2 alone in the low lane.
+float ofSimplexNoise(float xf, float yf) {
+  const Constants2& k = opaque(kConstants2);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d p = _mm_set_pd(yf, xf);
+  const __m128d magnitude = _mm_andnot_pd(load(k.signBit), p);
+  if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, load(k.limit))) != 3) return 0;
+
+  // Cells: truncated, one less where x + s or y + s is 0 or below.
+  const __m128d s = _mm_mul_pd(_mm_add_pd(p, _mm_shuffle_pd(p, p, 1)), load(k.f2));
+  const __m128d v = _mm_add_pd(p, s);
+  const __m128i notAbove = _mm_castpd_si128(_mm_cmple_pd(v, zero));
+  const __m128i cell = _mm_add_epi32(_mm_cvttpd_epi32(v),
+                                     _mm_shuffle_epi32(notAbove, _MM_SHUFFLE(3, 3, 2, 0)));
+  const __m128d ij = _mm_cvtepi32_pd(cell);
+  const __m128d t = _mm_mul_pd(_mm_add_pd(ij, _mm_shuffle_pd(ij, ij, 1)), load(k.g2));
+  const __m128d d0 = _mm_sub_pd(p, _mm_sub_pd(ij, t));
+  const uint64_t cells = static_cast<uint64_t>(_mm_cvtsi128_si64(cell));
+  const size_t ii = cells & kCellMask, jj = (cells >> 32) & kCellMask;
+
+  // The middle corner steps along the larger coordinate; a tie steps along y.
+  const size_t below = perm[jj], above = perm[jj + 1];
+  __m128d d1;
+  size_t h1;
+  if (_mm_comigt_sd(d0, _mm_unpackhi_pd(d0, d0))) {
+    d1 = _mm_add_pd(_mm_sub_pd(d0, load(k.stepX)), load(k.g2));
+    h1 = ii + 1 + below;
+  } else {
+    d1 = _mm_add_pd(_mm_sub_pd(d0, load(k.stepY)), load(k.g2));
+    h1 = ii + above;
+  }
+  const __m128d d2 = _mm_add_pd(_mm_sub_pd(d0, load(k.one)), load(k.twoG2));
+
+  // Squares and gradient products per corner, then regrouped: lane 0 for corner 0 and lane
+  // 1 for corner 1.
+  const __m128d* g = reinterpret_cast<const __m128d*>(grad2.data());
+  const __m128d q0 = _mm_mul_pd(d0, d0), q1 = _mm_mul_pd(d1, d1), q2 = _mm_mul_pd(d2, d2);
+  const __m128d e0 = _mm_mul_pd(d0, g[ii + below]), e1 = _mm_mul_pd(d1, g[h1]);
+  const __m128d e2 = _mm_mul_pd(d2, g[ii + 1 + above]);
+  const __m128d r = load(k.radius);
+  __m128d f01 = _mm_sub_pd(_mm_sub_pd(r, _mm_unpacklo_pd(q0, q1)), _mm_unpackhi_pd(q0, q1));
+  __m128d f2 = _mm_sub_sd(_mm_sub_sd(r, q2), _mm_unpackhi_pd(q2, q2));
+  const __m128d dot01 = _mm_add_pd(_mm_unpacklo_pd(e0, e1), _mm_unpackhi_pd(e0, e1));
+  const __m128d dot2 = _mm_add_sd(e2, _mm_unpackhi_pd(e2, e2));
+
+  // Falloff without branches, as in the plain form: outside its radius a corner adds +-0.
+  f01 = _mm_max_pd(f01, zero);
+  f2 = _mm_max_sd(f2, zero);
+  f01 = _mm_mul_pd(f01, f01);
+  f2 = _mm_mul_sd(f2, f2);
+  const __m128d c01 = _mm_mul_pd(_mm_mul_pd(f01, f01), dot01);
+  const __m128d c2 = _mm_mul_sd(_mm_mul_sd(f2, f2), dot2);
+  // The sum starts at +0 like the plain form's, so it never becomes -0.
+  __m128d n = _mm_add_sd(zero, c01);
+  n = _mm_add_sd(n, _mm_unpackhi_pd(c01, c01));
+  n = _mm_add_sd(n, c2);
+  return static_cast<float>(kScale2 * _mm_cvtsd_f64(n));
+}
+#else
+// The plain form, for processors without SSE2.
 float ofSimplexNoise(float xf, float yf) {
   double x = xf, y = yf;
   if (!(inRange(x) && inRange(y))) return 0;
@@ -213,6 +306,7 @@ float ofSimplexNoise(float xf, float yf) {
   n += contribution(kRadius2 - x2 * x2 - y2 * y2, g2.x * x2 + g2.y * y2);
   return static_cast<float>(kScale2 * n);
 }
+#endif
 
 float ofSimplexNoise(float xf, float yf, float zf) {
   double x = xf, y = yf, z = zf;
