@@ -1,7 +1,9 @@
 // Simplex noise speed: ns per call in one to four dimensions beside glm::simplex on the
 // same points, and a full 800 x 600 field of 2D noise. The paired benchmarks run both over
 // the same batch of points back to back and report the median of glm's time over ours
-// (the anchor for 2D: at least 4).
+// (the anchor for 2D: at least 4), over 4096 points and over 65536. A branch predictor can
+// learn the outcome of every branch over 4096 points that repeat: the larger batch shows
+// the speed on points it cannot learn, as when particles sample noise at their positions.
 #include <benchmark/benchmark.h>
 
 #include <glm/gtc/noise.hpp>
@@ -13,7 +15,8 @@
 
 namespace {
 
-constexpr int kPointCount = 4096;  // fits in cache, large enough to defeat branch memory
+constexpr int kPointCount = 4096;        // fits in the first-level cache
+constexpr int kUnlearnablePoints = 65536;  // more than a branch predictor remembers
 constexpr float kSpread = 100.0f;
 constexpr int kFieldWidth = 800;
 constexpr int kFieldHeight = 600;
@@ -23,11 +26,12 @@ struct Point {
   float x, y, z, w;
 };
 
+// The first kPointCount points are the batch of the single-call benchmarks.
 const std::vector<Point>& points() {
   static const std::vector<Point> list = [] {
     std::mt19937 generator(2024);
     std::uniform_real_distribution<float> coordinate(-kSpread, kSpread);
-    std::vector<Point> out(kPointCount);
+    std::vector<Point> out(kUnlearnablePoints);
     for (Point& p : out) {
       p = {coordinate(generator), coordinate(generator), coordinate(generator),
            coordinate(generator)};
@@ -74,14 +78,16 @@ void BM_Glm4D(benchmark::State& s) {
   runOverPoints(s, [](const Point& p) { return glm::simplex(glm::vec4(p.x, p.y, p.z, p.w)); });
 }
 
-// ours and glm over the whole point list, alternately; counter speedup = glm / ours.
+// ours and glm over the first state.range(0) points, alternately; counter speedup = glm /
+// ours.
 template <typename Ours, typename Glm>
 void runPairedOverPoints(benchmark::State& state, Ours ours, Glm glm) {
-  const std::vector<Point>& list = points();
-  auto over = [&list](auto noise) {
-    return [&list, noise] {
+  const Point* first = points().data();
+  const Point* last = first + state.range(0);
+  auto over = [first, last](auto noise) {
+    return [first, last, noise] {
       float sum = 0;
-      for (const Point& p : list) sum += noise(p);
+      for (const Point* p = first; p != last; ++p) sum += noise(*p);
       benchmark::DoNotOptimize(sum);
     };
   };
@@ -129,9 +135,9 @@ BENCHMARK(BM_Noise3D);
 BENCHMARK(BM_Glm3D);
 BENCHMARK(BM_Noise4D);
 BENCHMARK(BM_Glm4D);
-BENCHMARK(BM_Paired2D);
-BENCHMARK(BM_Paired3D);
-BENCHMARK(BM_Paired4D);
+BENCHMARK(BM_Paired2D)->Arg(kPointCount)->Arg(kUnlearnablePoints);
+BENCHMARK(BM_Paired3D)->Arg(kPointCount)->Arg(kUnlearnablePoints);
+BENCHMARK(BM_Paired4D)->Arg(kPointCount)->Arg(kUnlearnablePoints);
 BENCHMARK(BM_NoiseField800x600)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
