@@ -150,24 +150,6 @@ inline double falloff(double t) {
   return t * t;
 }
 
-// t where positive, else 0. The compiler would branch here, and whether a corner lies within
-// its radius is close to random from point to point: the SSE2 maximum takes no branch.
-inline double positivePart(double t) {
-#if defined(__SSE2__)
-  return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(t), _mm_setzero_pd()));
-#else
-  return t > 0 ? t : 0.0;
-#endif
-}
-
-// A corner's share, falloff(t) * dot, computed whether or not the corner lies within its
-// radius: outside it the share is +0 or -0, and adding either leaves the sum unchanged.
-inline double contribution(double t, double dot) {
-  double f = positivePart(t);
-  f *= f;
-  return f * f * dot;
-}
-
 #if defined(__SSE2__)
 // Two doubles as one 16-byte constant, for packed arithmetic on (x, y) pairs.
 struct alignas(16) Pair {
@@ -191,6 +173,14 @@ inline const T& opaque(const T& table) {
   const T* p = &table;
   asm("" : "+r"(p));
   return *p;
+}
+#else
+// A corner's share, falloff(t) * dot, computed whether or not the corner lies within its
+// radius: outside it the share is +0 or -0, and adding either leaves the sum unchanged.
+inline double contribution(double t, double dot) {
+  double f = t > 0 ? t : 0.0;
+  f *= f;
+  return f * f * dot;
 }
 #endif
 
