@@ -5,15 +5,15 @@
 // corner's cell through the permutation. The gradients are kept in tables indexed like
 // the permutation itself, so the last permutation lookup of a hash fetches the gradient
 // directly. Cells are taken with truncation, so 0 and negative whole numbers belong to
-// the cell one below (0 lies in cell -1). 2D runs on pairs of doubles in SSE2 registers
-// where the processor has them, with the same values bit for bit as the plain form.
+// the cell one below (0 lies in cell -1). On x86-64, 2D runs on pairs of doubles in SSE2
+// registers, with the same values bit for bit as the plain form.
 #include "support/noise.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -150,7 +150,7 @@ inline double falloff(double t) {
   return t * t;
 }
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 // Two doubles as one 16-byte constant, for packed arithmetic on (x, y) pairs.
 struct alignas(16) Pair {
   double lo, hi;
@@ -204,7 +204,7 @@ float ofSimplexNoise(float x) {
   return static_cast<float>(kScale1 * (n0 + n1));
 }
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 // The same steps as the plain form below, on (x, y) pairs of doubles in one register:
 // every lane does the plain form's operations in the plain form's order, so the values
 // are the same bit for bit. Corners 0 and 1 then go side by side through the falloff, and
@@ -266,7 +266,7 @@ float ofSimplexNoise(float xf, float yf) {
   return static_cast<float>(kScale2 * _mm_cvtsd_f64(n));
 }
 #else
-// The plain form, for processors without SSE2.
+// The plain form, for other processors.
 float ofSimplexNoise(float xf, float yf) {
   double x = xf, y = yf;
   if (!(inRange(x) && inRange(y))) return 0;
