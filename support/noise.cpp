@@ -159,11 +159,11 @@ inline __m128d load(const Pair& p) { return _mm_load_pd(&p.lo); }
 
 struct Constants2 {
   Pair signBit, limit, f2, g2, one, twoG2, radius;
-  Pair stepFlip, stepY;  // the middle corner's step: stepY, or stepY + stepFlip = (1, 0)
+  Pair steps[2];  // the middle corner's step: along y, or along x
 };
 constexpr Constants2 kConstants2 = {
     {-0.0, -0.0}, {kCoordinateLimit, kCoordinateLimit}, {kF2, kF2}, {kG2, kG2}, {1.0, 1.0},
-    {2.0 * kG2, 2.0 * kG2}, {kRadius2, kRadius2}, {1.0, -1.0}, {0.0, 1.0},
+    {2.0 * kG2, 2.0 * kG2}, {kRadius2, kRadius2}, {{0.0, 1.0}, {1.0, 0.0}},
 };
 
 // The table itself, through a pointer the compiler cannot see into: left to itself, it
@@ -228,15 +228,14 @@ float ofSimplexNoise(float xf, float yf) {
   const uint64_t cells = static_cast<uint64_t>(_mm_cvtsi128_si64(cell));
   const size_t ii = cells & kCellMask, jj = (cells >> 32) & kCellMask;
 
-  // The middle corner steps along the larger coordinate; a tie steps along y. Chosen with
-  // masks rather than a branch: which coordinate is larger is close to random from one
-  // point to another unless the points follow each other closely.
+  // The middle corner steps along the larger coordinate; a tie steps along y. The step and
+  // the hash follow from the comparison bit rather than a branch: which coordinate is
+  // larger is close to random from one point to another unless the points follow each
+  // other closely.
   const size_t below = perm[jj], above = perm[jj + 1];
   const __m128d larger = _mm_cmplt_pd(_mm_shuffle_pd(d0, d0, 1), d0);  // lane 0: x0 > y0
-  const __m128d alongX = _mm_unpacklo_pd(larger, larger);
-  const __m128d step = _mm_add_pd(_mm_and_pd(alongX, load(k.stepFlip)), load(k.stepY));
-  const __m128d d1 = _mm_add_pd(_mm_sub_pd(d0, step), load(k.g2));
   const size_t i1 = _mm_movemask_pd(larger) & 1;
+  const __m128d d1 = _mm_add_pd(_mm_sub_pd(d0, load(k.steps[i1])), load(k.g2));
   const size_t h1 = ii + i1 + perm[jj + 1 - i1];
   const __m128d d2 = _mm_add_pd(_mm_sub_pd(d0, load(k.one)), load(k.twoG2));
 
