@@ -150,6 +150,25 @@ inline double falloff(double t) {
   return t * t;
 }
 
+// t where positive, else 0. The compiler would branch here, and whether a corner lies within
+// its radius is close to random from point to point: the SSE2 maximum takes no branch.
+inline double positivePart(double t) {
+#if defined(__x86_64__)
+  return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(t), _mm_setzero_pd()));
+#else
+  return t > 0 ? t : 0.0;
+#endif
+}
+
+// A corner's share, falloff(t) * dot, computed whether or not the corner lies within its
+// radius: outside it the share is +0 or -0, and adding either to a sum that started at +0
+// leaves it unchanged.
+inline double contribution(double t, double dot) {
+  double f = positivePart(t);
+  f *= f;
+  return f * f * dot;
+}
+
 #if defined(__x86_64__)
 // Two doubles as one 16-byte constant, for packed arithmetic on (x, y) pairs.
 struct alignas(16) Pair {
@@ -173,14 +192,6 @@ inline const T& opaque(const T& table) {
   const T* p = &table;
   asm("" : "+r"(p));
   return *p;
-}
-#else
-// A corner's share, falloff(t) * dot, computed whether or not the corner lies within its
-// radius: outside it the share is +0 or -0, and adding either leaves the sum unchanged.
-inline double contribution(double t, double dot) {
-  double f = t > 0 ? t : 0.0;
-  f *= f;
-  return f * f * dot;
 }
 #endif
 
@@ -329,28 +340,17 @@ float ofSimplexNoise(float xf, float yf, float zf) {
   double x2 = x0 - i2 + 2.0 * kG3, y2 = y0 - j2 + 2.0 * kG3, z2 = z0 - k2 + 2.0 * kG3;
   double x3 = x0 - 1.0 + 3.0 * kG3, y3 = y0 - 1.0 + 3.0 * kG3, z3 = z0 - 1.0 + 3.0 * kG3;
 
+  // Every corner's gradient is looked up and its share added, without branches.
   int ii = i & kCellMask, jj = j & kCellMask, kk = k & kCellMask;
+  const Gradient3& g0 = grad3[ii + perm[jj + perm[kk]]];
+  const Gradient3& g1 = grad3[ii + i1 + perm[jj + j1 + perm[kk + k1]]];
+  const Gradient3& g2 = grad3[ii + i2 + perm[jj + j2 + perm[kk + k2]]];
+  const Gradient3& g3 = grad3[ii + 1 + perm[jj + 1 + perm[kk + 1]]];
   double n = 0;
-  double f0 = falloff(kRadius3 - x0 * x0 - y0 * y0 - z0 * z0);
-  if (f0 > 0) {
-    const Gradient3& g = grad3[ii + perm[jj + perm[kk]]];
-    n += f0 * (g.x * x0 + g.y * y0 + g.z * z0);
-  }
-  double f1 = falloff(kRadius3 - x1 * x1 - y1 * y1 - z1 * z1);
-  if (f1 > 0) {
-    const Gradient3& g = grad3[ii + i1 + perm[jj + j1 + perm[kk + k1]]];
-    n += f1 * (g.x * x1 + g.y * y1 + g.z * z1);
-  }
-  double f2 = falloff(kRadius3 - x2 * x2 - y2 * y2 - z2 * z2);
-  if (f2 > 0) {
-    const Gradient3& g = grad3[ii + i2 + perm[jj + j2 + perm[kk + k2]]];
-    n += f2 * (g.x * x2 + g.y * y2 + g.z * z2);
-  }
-  double f3 = falloff(kRadius3 - x3 * x3 - y3 * y3 - z3 * z3);
-  if (f3 > 0) {
-    const Gradient3& g = grad3[ii + 1 + perm[jj + 1 + perm[kk + 1]]];
-    n += f3 * (g.x * x3 + g.y * y3 + g.z * z3);
-  }
+  n += contribution(kRadius3 - x0 * x0 - y0 * y0 - z0 * z0, g0.x * x0 + g0.y * y0 + g0.z * z0);
+  n += contribution(kRadius3 - x1 * x1 - y1 * y1 - z1 * z1, g1.x * x1 + g1.y * y1 + g1.z * z1);
+  n += contribution(kRadius3 - x2 * x2 - y2 * y2 - z2 * z2, g2.x * x2 + g2.y * y2 + g2.z * z2);
+  n += contribution(kRadius3 - x3 * x3 - y3 * y3 - z3 * z3, g3.x * x3 + g3.y * y3 + g3.z * z3);
   return static_cast<float>(kScale3 * n);
 }
 
