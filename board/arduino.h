@@ -232,7 +232,7 @@ class ofArduino {
   void endOrDropSysEx(unsigned char b);
   void startCommand(unsigned char b);
   void addAnalogValue(int analogPin, int value);
-  void notifyChangedLevels(int port, unsigned value, unsigned changed);
+  bool applyPortPass(int port, unsigned value, unsigned& done);
   void writePendingLevels(int port) const;
   void writeAllPendingLevels() const;
   void clearDigitalHistories();

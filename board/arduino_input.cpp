@@ -244,71 +244,47 @@ void ofArduino::recycleSysEx(std::vector<unsigned char>& used) {
   sysExBuffer.swap(used);
 }
 
-// A message is recorded for its port's input pins at once when it changes no pin or nobody
-// listens. Otherwise the pins are taken in ascending order as before: each changed pin's
-// level (and those of the unchanged pins below it) is recorded, then its listeners run, so
-// that a listener sees the pins above it still at their old levels.
+// A message walks its port's input pins in ascending order: each changed pin's level (and
+// those of the unchanged pins below it) is recorded, then its listeners run, so that a
+// listener sees the pins above it still at their old levels. Without a change, or without
+// listeners, the whole port is recorded at once.
 void ofArduino::applyDigitalPort(int port, int value) {
   if (port < 0 || port >= inputLayout.ports) return;
   ++digitalInputChanges;  // an outer message whose listener ran this one looks again
-  DigitalInputs& in = digitalInputs[port];
-  const unsigned inputs = in.inputPins;
-  if (inputs == 0) return;
   const unsigned v = static_cast<unsigned>(value) & kPortValueMask;
-  const unsigned changed = inputs & in.known & (v ^ in.levels);
-  if (changed != 0 && !digitalInputChanged.empty()) {
-    notifyChangedLevels(port, v, changed);
-    return;
+  unsigned done = 0;  // bits of the pins whose turn has come
+  while (!applyPortPass(port, v, done)) {
   }
-  if (in.pending == DigitalInputs::kPendingCapacity) writePendingLevels(port);
-  in.pendingValues[in.pending] = static_cast<uint8_t>(v);
-  in.pendingPins[in.pending] = static_cast<uint8_t>(inputs);
-  ++in.pending;
-  in.levels = static_cast<uint8_t>((in.levels & ~inputs) | (v & inputs));
-  in.known = static_cast<uint8_t>(in.known | inputs);
 }
 
-// Each pass starts from what stands: the message's pins above those whose turn has come
-// go into a new pending entry. A pass ends when a listener changed anything of the inputs
-// (a mode, a history read, a message parsed); levels it has not changed stay in registers.
-void ofArduino::notifyChangedLevels(int port, unsigned v, unsigned changed) {
+// The pins above `done` from what stands now, in a new pending entry. False when a listener
+// changed the inputs (a mode, a history read, a message parsed): the rest takes a new pass.
+inline bool ofArduino::applyPortPass(int port, unsigned v, unsigned& done) {
   DigitalInputs& in = digitalInputs[port];
-  const int firstPin = port * kBitsPerPort;
-  unsigned done = 0;  // bits of the pins whose turn has come
-  for (bool restart = true; restart;) {
-    restart = false;
-    const unsigned inputs = in.inputPins & ~done & kPortValueMask;
-    if (in.pending == DigitalInputs::kPendingCapacity) writePendingLevels(port);
-    const int entry = in.pending++;
-    in.pendingValues[entry] = static_cast<uint8_t>(v);
-    const unsigned levels = in.levels, known = in.known;
-    changed = inputs & known & (v ^ levels);
+  const unsigned inputs = in.inputPins & ~done & kPortValueMask;
+  if (inputs == 0) return true;
+  if (in.pending == DigitalInputs::kPendingCapacity) writePendingLevels(port);
+  const int entry = in.pending++;
+  in.pendingValues[entry] = static_cast<uint8_t>(v);
+  const unsigned levels = in.levels, known = in.known;
+  unsigned changed = inputs & known & (v ^ levels);
+  if (changed != 0 && !digitalInputChanged.empty()) {
     const unsigned seen = digitalInputChanges;
-    unsigned pins = inputs;
     for (; changed != 0; changed &= changed - 1) {
       const int bit = __builtin_ctz(changed);
       done = (2u << bit) - 1;
-      pins = inputs & done;
+      const unsigned pins = inputs & done;
       in.pendingPins[entry] = static_cast<uint8_t>(pins);
       in.levels = static_cast<uint8_t>((levels & ~pins) | (v & pins));
       in.known = static_cast<uint8_t>(known | pins);
-      notifyInput(digitalInputChanged, digitalBurst, this, firstPin + bit);
-      if (digitalInputChanges != seen) {
-        restart = true;
-        break;
-      }
-      pins = inputs;
+      notifyInput(digitalInputChanged, digitalBurst, this, port * kBitsPerPort + bit);
+      if (digitalInputChanges != seen) return false;
     }
-    if (restart) continue;
-    // The pins above the last change.
-    if (inputs == 0) {
-      --in.pending;  // nothing was added after it
-      return;
-    }
-    in.pendingPins[entry] = static_cast<uint8_t>(inputs);
-    in.levels = static_cast<uint8_t>((levels & ~inputs) | (v & inputs));
-    in.known = static_cast<uint8_t>(known | inputs);
   }
+  in.pendingPins[entry] = static_cast<uint8_t>(inputs);
+  in.levels = static_cast<uint8_t>((levels & ~inputs) | (v & inputs));
+  in.known = static_cast<uint8_t>(known | inputs);
+  return true;
 }
 
 // Only the newest entries that stay in a history are written into it: a history at or
