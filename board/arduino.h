@@ -132,7 +132,8 @@ class ofArduino {
   // Receiving.
   void update();
 
-  // Board state.
+  // Board state, for the thread that runs update(). digitalHistory() first writes the
+  // digital messages still waiting for that pin's port into its history.
   int analogValue(int analogPin) const;
   int digitalValue(int pin) const;
   int pwmValue(int pin) const;
