@@ -312,14 +312,7 @@ void ofImage::save(std::string fileName) {
   FIBITMAP* bitmap = bitmapFromStore(pixels_, true);
   if (!bitmap) return;
 
-  std::string path = ofDataPath(fileName);
-  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
-  {
-    imaging::ImageFile existing(path);  // only a regular file's content is looked at
-    format = imaging::formatOf(existing, path);
-  }
-  if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format))
-    FreeImage_Save(format, bitmap, path.c_str(), 0);
+  imaging::writePicture(bitmap, ofDataPath(fileName));
   FreeImage_Unload(bitmap);
 }
 
@@ -369,11 +362,12 @@ void ofImage::captureScreen(int x, int y, int width, int height) {
                pixels_.data.get());
   glPopClientAttrib();
 
-  // The frame buffer delivers the bottom row first.
+  // The frame buffer delivers the bottom row first. A picture without columns has no rows
+  // to turn (and no row buffer to turn them through).
   size_t rowBytes = size_t(pixels_.width) * pixels_.pixelBytes;
   std::vector<unsigned char> row(rowBytes);
   unsigned char* data = pixels_.data.get();
-  for (int i = 0; i < pixels_.height / 2; ++i) {
+  for (int i = 0; rowBytes > 0 && i < pixels_.height / 2; ++i) {
     unsigned char* a = data + rowBytes * i;
     unsigned char* b = data + rowBytes * (pixels_.height - 1 - i);
     std::memcpy(row.data(), a, rowBytes);
