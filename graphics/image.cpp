@@ -265,6 +265,7 @@ void ofImage::clone(const ofImage& other) {
   allocatePixels(pixels_, other.imageWidth_, other.imageHeight_, other.imageBits_);
   std::memcpy(pixels_.data.get(), other.pixels_.data.get(), storeBytes(pixels_));
   texture_.release();
+  uploadOwed_ = false;
   textureEnabled_ = other.textureEnabled_;
   if (textureEnabled_) texture_.allocate(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
   refreshTexture();
@@ -273,6 +274,7 @@ void ofImage::clone(const ofImage& other) {
 void ofImage::release() {
   pixels_.data.reset();
   if (textureEnabled_) texture_.release();
+  uploadOwed_ = false;  // owed only while the texture is on: it has just gone
   pixels_.width = pixels_.height = pixels_.pixelBits = pixels_.pixelBytes = 0;
   pixels_.uploadFormat = GL_LUMINANCE;
   pixels_.kind = IMAGE_NONE;
@@ -350,7 +352,13 @@ void ofImage::setFromPixels(const unsigned char* source, int width, int height, 
 }
 
 void ofImage::captureScreen(int x, int y, int width, int height) {
-  if (!pixels_.hasData) allocate(width, height, IMAGE_RGB);
+  if (!pixels_.hasData) {
+    // allocate, with its upload of the undefined pixels owed: the grab's own replaces it.
+    allocatePixels(pixels_, width, height, bitsForKind(IMAGE_RGB));
+    if (textureEnabled_)
+      texture_.allocate(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
+    refreshTextureLater();
+  }
   int screenHeight = ofQueryWindowHeight();
   if (width != imageWidth_ || height != imageHeight_) resize(width, height);
   // A store that could not take the new size would be overrun by the read.
@@ -374,7 +382,7 @@ void ofImage::captureScreen(int x, int y, int width, int height) {
     std::memcpy(a, b, rowBytes);
     std::memcpy(b, row.data(), rowBytes);
   }
-  refreshTexture();
+  refreshTextureLater();
 }
 
 void ofImage::resize(int width, int height) {
@@ -436,18 +444,49 @@ void ofImage::changeType(int kind) {
 }
 
 void ofImage::refreshTexture() {
-  if (pixels_.hasData && textureEnabled_)
+  if (pixels_.hasData && textureEnabled_) {
     texture_.upload(pixels_.data.get(), pixels_.width, pixels_.height, pixels_.uploadFormat);
+    uploadOwed_ = false;
+  }
+  recordSize();
+}
+
+void ofImage::recordSize() {
   imageWidth_ = pixels_.width;
   imageHeight_ = pixels_.height;
   imageBits_ = pixels_.pixelBits;
   imageKind_ = pixels_.kind;
 }
 
+// A grab is mostly read and saved, or drawn once: its upload waits for the first use of the
+// texture, and a grab that replaces one never drawn replaces its upload too. A texture
+// handed out may be used without the image knowing (bound, or drawn by its name), so its
+// uploads are made at once.
+void ofImage::refreshTextureLater() {
+  const bool canWait = pixels_.hasData && textureEnabled_ && !textureHandedOut_ &&
+                       texture_.isAllocated() &&
+                       texture_.getTextureData().storageWidth >= pixels_.width &&
+                       texture_.getTextureData().storageHeight >= pixels_.height;
+  if (!canWait) {
+    refreshTexture();
+    return;
+  }
+  uploadOwed_ = true;
+  recordSize();
+}
+
+void ofImage::settleTexture() {
+  if (!uploadOwed_) return;
+  uploadOwed_ = false;
+  texture_.upload(pixels_.data.get(), pixels_.width, pixels_.height, pixels_.uploadFormat);
+}
+
 // ---- Drawing and interfaces -----------------------------------------------------------
 
 void ofImage::drawAt(float x, float y, float w, float h) {
-  if (textureEnabled_) texture_.drawAt(x, y, w, h);
+  if (!textureEnabled_) return;
+  settleTexture();
+  texture_.drawAt(x, y, w, h);
 }
 
 void ofImage::drawAt(float x, float y) {
@@ -470,10 +509,19 @@ void ofImage::clearAnchor() {
 }
 
 ofTexture& ofImage::getTextureReference() {
+  settleTexture();
+  textureHandedOut_ = true;
   if (!texture_.isAllocated()) ofLogMessage(LOG_LEVEL_WARNING, "%s", kNoTexture);
   return texture_;
 }
 
-void ofImage::enableTexture(bool on) { textureEnabled_ = on; }
+void ofImage::enableTexture(bool on) {
+  // A texture turned off keeps what it held: the owed grab is put in first.
+  if (!on) settleTexture();
+  textureEnabled_ = on;
+}
 
-unsigned char* ofImage::getPixelData() { return pixels_.data.get(); }
+unsigned char* ofImage::getPixelData() {
+  settleTexture();
+  return pixels_.data.get();
+}

@@ -155,8 +155,12 @@ TEST_F(ScreenshotTest, ScreenshotsWriteWhatAnImageOfTheWindowWrites) {
     ofWriteScreenshot(c.name);
     ofCurrentWindow = fixtureWindow;
     ASSERT_EQ(fs::exists(reference), fs::exists(ours));
-    if (c.picture) EXPECT_GT(fs::file_size(ours), 50u);
-    if (fs::exists(ours)) EXPECT_TRUE(fileBytes(ours) == fileBytes(reference));
+    if (c.picture) {
+      EXPECT_GT(fs::file_size(ours), 50u);
+    }
+    if (fs::exists(ours)) {
+      EXPECT_TRUE(fileBytes(ours) == fileBytes(reference));
+    }
   }
   EXPECT_FALSE(fs::exists(dir_ + "/empty.bmp"));
 }
