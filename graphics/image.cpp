@@ -264,17 +264,17 @@ void ofImage::clone(const ofImage& other) {
   }
   allocatePixels(pixels_, other.imageWidth_, other.imageHeight_, other.imageBits_);
   std::memcpy(pixels_.data.get(), other.pixels_.data.get(), storeBytes(pixels_));
+  dropOwedUpload();
   texture_.release();
-  uploadOwed_ = false;
   textureEnabled_ = other.textureEnabled_;
   if (textureEnabled_) texture_.allocate(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
   refreshTexture();
 }
 
 void ofImage::release() {
+  dropOwedUpload();
   pixels_.data.reset();
   if (textureEnabled_) texture_.release();
-  uploadOwed_ = false;  // owed only while the texture is on: it has just gone
   pixels_.width = pixels_.height = pixels_.pixelBits = pixels_.pixelBytes = 0;
   pixels_.uploadFormat = GL_LUMINANCE;
   pixels_.kind = IMAGE_NONE;
@@ -394,6 +394,7 @@ void ofImage::resize(int width, int height) {
   if (!scaled) return;
   scaled = toStoreLayout(scaled);
   if (!scaled) return;
+  dropOwedUpload();  // the texture is made anew for the new size
   storeFromBitmap(pixels_, scaled);
   FreeImage_Unload(scaled);
 
@@ -426,12 +427,14 @@ void ofImage::changeType(int kind) {
   } else if (kind == IMAGE_RGB) {
     converted = FreeImage_ConvertTo24Bits(bitmap);
     if (converted && oldKind == IMAGE_GRAY) {
+      dropOwedUpload();
       texture_.release();
       texture_.allocate(pixels_.width, pixels_.height, GL_RGB);
     }
   } else {
     converted = FreeImage_ConvertTo32Bits(bitmap);
     if (converted && (oldKind == IMAGE_GRAY || oldKind == IMAGE_RGB)) {
+      dropOwedUpload();
       texture_.release();
       texture_.allocate(pixels_.width, pixels_.height, GL_RGBA);
     }
@@ -479,6 +482,14 @@ void ofImage::settleTexture() {
   if (!uploadOwed_) return;
   uploadOwed_ = false;
   texture_.upload(pixels_.data.get(), pixels_.width, pixels_.height, pixels_.uploadFormat);
+}
+
+// A released texture still reports the sizes of its last upload: those of the owed one. No
+// GL call is made, so a destructor makes none it did not make before.
+void ofImage::dropOwedUpload() {
+  if (!uploadOwed_) return;
+  uploadOwed_ = false;
+  texture_.recordUpload(pixels_.width, pixels_.height, pixels_.uploadFormat);
 }
 
 // ---- Drawing and interfaces -----------------------------------------------------------

@@ -120,6 +120,8 @@ class ofImage : public ofBaseImage {
   void refreshTextureLater();
   // Makes an owed upload.
   void settleTexture();
+  // Forgets an owed upload, its record kept, before the texture is released.
+  void dropOwedUpload();
 
   int imageWidth_ = 0;
   int imageHeight_ = 0;

@@ -162,12 +162,22 @@ void ofTexture::setDataSize(int width, int height, uint32_t format) {
   }
 }
 
-void ofTexture::uploadData(const void* data, int width, int height, uint32_t format) {
+bool ofTexture::acceptUpload(int width, int height, uint32_t format) {
   if (width > info_.storageWidth || height > info_.storageHeight) {
     ofLogMessage(LOG_LEVEL_ERROR, "%s", kTooBigMessage);
-    return;
+    return false;
   }
   setDataSize(width, height, format);
+  info_.flipVertically = false;
+  return true;
+}
+
+void ofTexture::recordUpload(int width, int height, uint32_t format) {
+  acceptUpload(width, height, format);
+}
+
+void ofTexture::uploadData(const void* data, int width, int height, uint32_t format) {
+  if (!acceptUpload(width, height, format)) return;
 
   // Rows are tightly packed whatever their length.
   GLint savedAlignment = 4;
@@ -179,8 +189,6 @@ void ofTexture::uploadData(const void* data, int width, int height, uint32_t for
                   data);
   glDisable(info_.bindTarget);
   glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
-
-  info_.flipVertically = false;
 }
 
 void ofTexture::copyFromScreen(int x, int y, int width, int height) {

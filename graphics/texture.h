@@ -45,6 +45,11 @@ class ofTexture : public ofBaseDraws {
   void upload(const unsigned char* data, int width, int height, uint32_t format);
   void upload(const float* data, int width, int height, uint32_t format);
 
+  // What upload records of width x height pixels of the format (sizes, coordinates, no flip),
+  // refusing as upload would, without handing pixels over or making a GL call: for an owner
+  // that put an upload off and drops the texture's contents before making it.
+  void recordUpload(int width, int height, uint32_t format);
+
   // Copies a window rectangle (origin top-left) into the texture; drawn upright.
   void copyFromScreen(int x, int y, int width, int height);
 
@@ -70,6 +75,9 @@ class ofTexture : public ofBaseDraws {
 
  private:
   void uploadData(const void* data, int width, int height, uint32_t format);
+  // Records an upload's size, format and coordinates; false, with the error logged, when
+  // the data does not fit the storage.
+  bool acceptUpload(int width, int height, uint32_t format);
   // Records the size and format of the data now in the texture and its texture-coordinate range.
   void setDataSize(int width, int height, uint32_t format);
 
