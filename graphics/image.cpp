@@ -353,9 +353,12 @@ void ofImage::setFromPixels(const unsigned char* source, int width, int height, 
 
 void ofImage::captureScreen(int x, int y, int width, int height) {
   if (!pixels_.hasData) {
-    // allocate, with its upload of the undefined pixels owed: the grab's own replaces it.
+    // allocate, with its upload of the undefined pixels owed (the grab's own replaces it)
+    // and, where that upload may wait, the texture's storage too.
     allocatePixels(pixels_, width, height, bitsForKind(IMAGE_RGB));
-    if (textureEnabled_)
+    if (textureEnabled_ && !textureHandedOut_)
+      texture_.allocateStorageLater(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
+    else if (textureEnabled_)
       texture_.allocate(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
     refreshTextureLater();
   }
@@ -467,9 +470,7 @@ void ofImage::recordSize() {
 // uploads are made at once.
 void ofImage::refreshTextureLater() {
   const bool canWait = pixels_.hasData && textureEnabled_ && !textureHandedOut_ &&
-                       texture_.isAllocated() &&
-                       texture_.getTextureData().storageWidth >= pixels_.width &&
-                       texture_.getTextureData().storageHeight >= pixels_.height;
+                       texture_.canHold(pixels_.width, pixels_.height);
   if (!canWait) {
     refreshTexture();
     return;
