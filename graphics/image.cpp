@@ -262,9 +262,9 @@ void ofImage::clone(const ofImage& other) {
     textureEnabled_ = other.textureEnabled_;
     return;
   }
+  dropOwedUpload();  // the texture is released below
   allocatePixels(pixels_, other.imageWidth_, other.imageHeight_, other.imageBits_);
   std::memcpy(pixels_.data.get(), other.pixels_.data.get(), storeBytes(pixels_));
-  dropOwedUpload();
   texture_.release();
   textureEnabled_ = other.textureEnabled_;
   if (textureEnabled_) texture_.allocate(pixels_.width, pixels_.height, int(pixels_.uploadFormat));

@@ -789,6 +789,15 @@ TEST_F(ImageTest, AGrabUploadedLaterLooksAsIfUploadedAtOnce) {
          i = off;
          i.enableTexture(true);
        }},
+      {"assigned from a smaller image without texture",
+       [&](ofImage& i) {
+         ofImage off;
+         off.enableTexture(false);
+         off.setFromPixels(other.data(), 16, 8, IMAGE_GRAY);
+         i = off;
+         i.enableTexture(true);
+       }},
+      {"assigned from an empty image", [](ofImage& i) { i = ofImage(); }},
   };
   for (const auto& [name, then] : cases) {
     SCOPED_TRACE(name);
