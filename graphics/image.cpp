@@ -490,7 +490,7 @@ void ofImage::settleTexture() {
 void ofImage::dropOwedUpload() {
   if (!uploadOwed_) return;
   uploadOwed_ = false;
-  texture_.recordUpload(pixels_.width, pixels_.height, pixels_.uploadFormat);
+  texture_.acceptUpload(pixels_.width, pixels_.height, pixels_.uploadFormat);
 }
 
 // ---- Drawing and interfaces -----------------------------------------------------------

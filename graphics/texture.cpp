@@ -202,10 +202,6 @@ bool ofTexture::acceptUpload(int width, int height, uint32_t format) {
   return true;
 }
 
-void ofTexture::recordUpload(int width, int height, uint32_t format) {
-  acceptUpload(width, height, format);
-}
-
 void ofTexture::uploadData(const void* data, int width, int height, uint32_t format) {
   if (!acceptUpload(width, height, format)) return;
 

@@ -48,11 +48,6 @@ class ofTexture : public ofBaseDraws {
   void upload(const unsigned char* data, int width, int height, uint32_t format);
   void upload(const float* data, int width, int height, uint32_t format);
 
-  // What upload records of width x height pixels of the format (sizes, coordinates, no flip),
-  // refusing as upload would, without handing pixels over or making a GL call: for an owner
-  // that put an upload off and drops the texture's contents before making it.
-  void recordUpload(int width, int height, uint32_t format);
-
   // Copies a window rectangle (origin top-left) into the texture; drawn upright.
   void copyFromScreen(int x, int y, int width, int height);
 
@@ -81,9 +76,14 @@ class ofTexture : public ofBaseDraws {
   void clearAnchor() override;
 
  private:
+  // The image puts a grab's upload off, and may release the texture before making it: it
+  // then records the upload all the same.
+  friend class ofImage;
+
   void uploadData(const void* data, int width, int height, uint32_t format);
-  // Records an upload's size, format and coordinates; false, with the error logged, when
-  // the data does not fit the storage.
+  // What upload records of width x height pixels of the format (sizes, coordinates, no
+  // flip), with no pixels handed over and no GL call; false, with the error logged, when
+  // they do not fit the storage.
   bool acceptUpload(int width, int height, uint32_t format);
   void allocateWithStorage(int width, int height, int internalFormat, bool preferRectangle,
                            bool storageNow);
