@@ -83,7 +83,9 @@ class ofImage : public ofBaseImage {
   // Reads a window rectangle (origin top-left) into the pixels, top row first. The texture
   // receives them when it is next needed (drawing, getTextureReference, getPixelData,
   // enableTexture(false)) rather than at once, while the texture has not been handed out;
-  // once getTextureReference has handed it out, every grab uploads at once.
+  // once getTextureReference has handed it out, every grab uploads at once. Pixels written
+  // through a pointer taken before the grab, and not refreshed, would reach the texture
+  // with the grab: take the pointer after it.
   void captureScreen(int x, int y, int width, int height);
   // Bicubic rescale.
   void resize(int width, int height);
