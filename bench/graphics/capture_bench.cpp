@@ -132,10 +132,12 @@ void BM_GrabPaired(benchmark::State& state) {
       [&] { bareGrab(pixels, row); });
 }
 
-// A grab drawn at once: into an image that keeps it, drawn to the window's size, beside the
-// bare read-back and flip, an upload into a texture of that size and the same quad.
+// A grab drawn at once: into an image that keeps it (argument 0) or a fresh image (1), drawn
+// to the window's size, beside the bare read-back and flip, an upload into a kept texture of
+// that size and the same quad.
 void BM_GrabDrawnPaired(benchmark::State& state) {
   std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 3), row(size_t(kWidth) * 3);
+  const bool fresh = state.range(0) == 1;
   ofImage kept;
   kept.allocate(kWidth, kHeight, IMAGE_RGB);
   GLuint bare = 0;
@@ -150,8 +152,14 @@ void BM_GrabDrawnPaired(benchmark::State& state) {
   benchpair::runPaired(
       state,
       [&] {
-        kept.captureScreen(0, 0, kWidth, kHeight);
-        kept.drawAt(x, 0);
+        if (fresh) {
+          ofImage image;
+          image.captureScreen(0, 0, kWidth, kHeight);
+          image.drawAt(x, 0);
+        } else {
+          kept.captureScreen(0, 0, kWidth, kHeight);
+          kept.drawAt(x, 0);
+        }
         glFinish();
       },
       [&] {
@@ -185,7 +193,7 @@ BENCHMARK(BM_GrabPaired)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrabDrawnPaired)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrabDrawnPaired)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
