@@ -262,6 +262,7 @@ void ofImage::clone(const ofImage& other) {
     textureEnabled_ = other.textureEnabled_;
     return;
   }
+  dropOwedUpload();  // the texture is released below
   allocatePixels(pixels_, other.imageWidth_, other.imageHeight_, other.imageBits_);
   std::memcpy(pixels_.data.get(), other.pixels_.data.get(), storeBytes(pixels_));
   texture_.release();
@@ -271,6 +272,7 @@ void ofImage::clone(const ofImage& other) {
 }
 
 void ofImage::release() {
+  dropOwedUpload();
   pixels_.data.reset();
   if (textureEnabled_) texture_.release();
   pixels_.width = pixels_.height = pixels_.pixelBits = pixels_.pixelBytes = 0;
@@ -312,14 +314,7 @@ void ofImage::save(std::string fileName) {
   FIBITMAP* bitmap = bitmapFromStore(pixels_, true);
   if (!bitmap) return;
 
-  std::string path = ofDataPath(fileName);
-  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
-  {
-    imaging::ImageFile existing(path);  // only a regular file's content is looked at
-    format = imaging::formatOf(existing, path);
-  }
-  if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format))
-    FreeImage_Save(format, bitmap, path.c_str(), 0);
+  imaging::writePicture(bitmap, ofDataPath(fileName));
   FreeImage_Unload(bitmap);
 }
 
@@ -357,7 +352,16 @@ void ofImage::setFromPixels(const unsigned char* source, int width, int height, 
 }
 
 void ofImage::captureScreen(int x, int y, int width, int height) {
-  if (!pixels_.hasData) allocate(width, height, IMAGE_RGB);
+  if (!pixels_.hasData) {
+    // allocate, with its upload of the undefined pixels owed (the grab's own replaces it)
+    // and, where that upload may wait, the texture's storage too.
+    allocatePixels(pixels_, width, height, bitsForKind(IMAGE_RGB));
+    if (textureEnabled_ && !textureHandedOut_)
+      texture_.allocateStorageLater(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
+    else if (textureEnabled_)
+      texture_.allocate(pixels_.width, pixels_.height, int(pixels_.uploadFormat));
+    refreshTextureLater();
+  }
   int screenHeight = ofQueryWindowHeight();
   if (width != imageWidth_ || height != imageHeight_) resize(width, height);
   // A store that could not take the new size would be overrun by the read.
@@ -369,18 +373,19 @@ void ofImage::captureScreen(int x, int y, int width, int height) {
                pixels_.data.get());
   glPopClientAttrib();
 
-  // The frame buffer delivers the bottom row first.
+  // The frame buffer delivers the bottom row first. A picture without columns has no rows
+  // to turn (and no row buffer to turn them through).
   size_t rowBytes = size_t(pixels_.width) * pixels_.pixelBytes;
   std::vector<unsigned char> row(rowBytes);
   unsigned char* data = pixels_.data.get();
-  for (int i = 0; i < pixels_.height / 2; ++i) {
+  for (int i = 0; rowBytes > 0 && i < pixels_.height / 2; ++i) {
     unsigned char* a = data + rowBytes * i;
     unsigned char* b = data + rowBytes * (pixels_.height - 1 - i);
     std::memcpy(row.data(), a, rowBytes);
     std::memcpy(a, b, rowBytes);
     std::memcpy(b, row.data(), rowBytes);
   }
-  refreshTexture();
+  refreshTextureLater();
 }
 
 void ofImage::resize(int width, int height) {
@@ -392,6 +397,7 @@ void ofImage::resize(int width, int height) {
   if (!scaled) return;
   scaled = toStoreLayout(scaled);
   if (!scaled) return;
+  dropOwedUpload();  // the texture is made anew for the new size
   storeFromBitmap(pixels_, scaled);
   FreeImage_Unload(scaled);
 
@@ -424,12 +430,14 @@ void ofImage::changeType(int kind) {
   } else if (kind == IMAGE_RGB) {
     converted = FreeImage_ConvertTo24Bits(bitmap);
     if (converted && oldKind == IMAGE_GRAY) {
+      dropOwedUpload();
       texture_.release();
       texture_.allocate(pixels_.width, pixels_.height, GL_RGB);
     }
   } else {
     converted = FreeImage_ConvertTo32Bits(bitmap);
     if (converted && (oldKind == IMAGE_GRAY || oldKind == IMAGE_RGB)) {
+      dropOwedUpload();
       texture_.release();
       texture_.allocate(pixels_.width, pixels_.height, GL_RGBA);
     }
@@ -442,18 +450,55 @@ void ofImage::changeType(int kind) {
 }
 
 void ofImage::refreshTexture() {
-  if (pixels_.hasData && textureEnabled_)
+  if (pixels_.hasData && textureEnabled_) {
     texture_.upload(pixels_.data.get(), pixels_.width, pixels_.height, pixels_.uploadFormat);
+    uploadOwed_ = false;
+  }
+  recordSize();
+}
+
+void ofImage::recordSize() {
   imageWidth_ = pixels_.width;
   imageHeight_ = pixels_.height;
   imageBits_ = pixels_.pixelBits;
   imageKind_ = pixels_.kind;
 }
 
+// A grab is mostly read and saved, or drawn once: its upload waits for the first use of the
+// texture, and a grab that replaces one never drawn replaces its upload too. A texture
+// handed out may be used without the image knowing (bound, or drawn by its name), so its
+// uploads are made at once.
+void ofImage::refreshTextureLater() {
+  const bool canWait = pixels_.hasData && textureEnabled_ && !textureHandedOut_ &&
+                       texture_.canHold(pixels_.width, pixels_.height);
+  if (!canWait) {
+    refreshTexture();
+    return;
+  }
+  uploadOwed_ = true;
+  recordSize();
+}
+
+void ofImage::settleTexture() {
+  if (!uploadOwed_) return;
+  uploadOwed_ = false;
+  texture_.upload(pixels_.data.get(), pixels_.width, pixels_.height, pixels_.uploadFormat);
+}
+
+// A released texture still reports the sizes of its last upload: those of the owed one. No
+// GL call is made, so a destructor makes none it did not make before.
+void ofImage::dropOwedUpload() {
+  if (!uploadOwed_) return;
+  uploadOwed_ = false;
+  texture_.acceptUpload(pixels_.width, pixels_.height, pixels_.uploadFormat);
+}
+
 // ---- Drawing and interfaces -----------------------------------------------------------
 
 void ofImage::drawAt(float x, float y, float w, float h) {
-  if (textureEnabled_) texture_.drawAt(x, y, w, h);
+  if (!textureEnabled_) return;
+  settleTexture();
+  texture_.drawAt(x, y, w, h);
 }
 
 void ofImage::drawAt(float x, float y) {
@@ -476,10 +521,19 @@ void ofImage::clearAnchor() {
 }
 
 ofTexture& ofImage::getTextureReference() {
+  settleTexture();
+  textureHandedOut_ = true;
   if (!texture_.isAllocated()) ofLogMessage(LOG_LEVEL_WARNING, "%s", kNoTexture);
   return texture_;
 }
 
-void ofImage::enableTexture(bool on) { textureEnabled_ = on; }
+void ofImage::enableTexture(bool on) {
+  // A texture turned off keeps what it held: the owed grab is put in first.
+  if (!on) settleTexture();
+  textureEnabled_ = on;
+}
 
-unsigned char* ofImage::getPixelData() { return pixels_.data.get(); }
+unsigned char* ofImage::getPixelData() {
+  settleTexture();
+  return pixels_.data.get();
+}

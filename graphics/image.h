@@ -80,7 +80,12 @@ class ofImage : public ofBaseImage {
   // Copies width x height pixels of the kind; sourceIsRgb false means blue comes first.
   void setFromPixels(const unsigned char* source, int width, int height, int kind,
                      bool sourceIsRgb = true);
-  // Reads a window rectangle (origin top-left) into the pixels, top row first.
+  // Reads a window rectangle (origin top-left) into the pixels, top row first. The texture
+  // receives them when it is next needed (drawing, getTextureReference, getPixelData,
+  // enableTexture(false)) rather than at once, while the texture has not been handed out;
+  // once getTextureReference has handed it out, every grab uploads at once. Pixels written
+  // through a pointer taken before the grab, and not refreshed, would reach the texture
+  // with the grab: take the pointer after it.
   void captureScreen(int x, int y, int width, int height);
   // Bicubic rescale.
   void resize(int width, int height);
@@ -98,15 +103,27 @@ class ofImage : public ofBaseImage {
 
   ofTexture& getTextureReference() override;
   void enableTexture(bool on) override;
+  // The pixels, writable: a grab not yet in the texture is uploaded first, so that what is
+  // written through the pointer reaches the texture only by refreshTexture, as always.
   unsigned char* getPixelData() override;
 
   int kind() const { return imageKind_; }
   int bitsPerPixel() const { return imageBits_; }
   bool textureEnabled() const { return textureEnabled_; }
+  // The pixels for reading.
   const ofPixelStore& pixelStore() const { return pixels_; }
 
  private:
   void clone(const ofImage& other);
+  // Copies the store's size, bits and kind into the image fields.
+  void recordSize();
+  // refreshTexture, or, where the upload may wait (the texture on, allocated, large enough,
+  // so that nothing is refused, and not handed out), only the sizes, the upload owed.
+  void refreshTextureLater();
+  // Makes an owed upload.
+  void settleTexture();
+  // Forgets an owed upload, its record kept, before the texture is released.
+  void dropOwedUpload();
 
   int imageWidth_ = 0;
   int imageHeight_ = 0;
@@ -115,4 +132,9 @@ class ofImage : public ofBaseImage {
   ofPixelStore pixels_;
   bool textureEnabled_ = true;
   ofTexture texture_;
+  // The texture is owed the pixels (of a grab): set only while the texture is on, and every
+  // change of the pixels or the texture settles or supersedes it first, so that until the
+  // upload the pixels are exactly what the texture is to receive.
+  bool uploadOwed_ = false;
+  bool textureHandedOut_ = false;  // getTextureReference has been called
 };

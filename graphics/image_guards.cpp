@@ -1,6 +1,7 @@
 // The checks an image file passes before it is decoded: one open regular file, a trusted
 // format, a declared size within bounds, PNG chunks and file size that fit the picture;
-// and the identity of a file read, with the rule that coarse time stamps call for.
+// the identity of a file read, with the rule that coarse time stamps call for; and the
+// format a picture is written in, found the same way.
 #include "graphics/image_guards.h"
 
 #include <unistd.h>
@@ -207,6 +208,16 @@ FREE_IMAGE_FORMAT formatOf(ImageFile& file, const std::string& path) {
   // A format that is off counts as unknown here, whatever the library answered.
   if (format != FIF_UNKNOWN && !FreeImage_IsPluginEnabled(format)) format = FIF_UNKNOWN;
   return format;
+}
+
+void writePicture(FIBITMAP* bitmap, const std::string& path) {
+  FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+  {
+    ImageFile existing(path);  // only a regular file's content is looked at
+    format = formatOf(existing, path);
+  }
+  if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format))
+    FreeImage_Save(format, bitmap, path.c_str(), 0);
 }
 
 bool declaredSize(ImageFile& file, FREE_IMAGE_FORMAT format, DeclaredSize* size) {

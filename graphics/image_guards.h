@@ -2,7 +2,8 @@
 // open once so that the file checked is the file decoded; its format is one of the decoders
 // left on (recognised by content, else by the name's extension); its declared size is known
 // and within bounds, and (PNG) its chunks fit in the file and the file in the picture.
-// Also what a file was when it was read (its identity), to tell later whether it changed.
+// Also what a file was when it was read (its identity), to tell later whether it changed,
+// and writing a picture in the format its file name (or the file already there) names.
 //
 // Internal to the graphics module: FreeImage appears here because the image's decoding and
 // these checks share one open file and its I/O callbacks.
@@ -51,6 +52,11 @@ struct DeclaredSize {
 
 // Content first, then the file name's extension; FIF_UNKNOWN for formats that are off.
 FREE_IMAGE_FORMAT formatOf(ImageFile& file, const std::string& path);
+
+// Writes the bitmap to `path` in the format that an existing regular file's content names,
+// else the one the name's extension names; nothing for a format that is off or unknown, or
+// one the library cannot read (the test is for reading support). A failed write is not told.
+void writePicture(FIBITMAP* bitmap, const std::string& path);
 
 // Reads the declared size (and, for PNG, checks the chunks against the file); false when
 // the size is unknown or the file cannot hold what it declares.

@@ -4,6 +4,7 @@
 
 #include <string>
 
-// Reads width x height pixels from the window's top-left corner into a temporary RGB image
-// and saves it under the file name (resolved against the data folder, format from the name).
+// Reads width x height pixels from the window's top-left corner and saves them as an RGB
+// image of that size would save them, under the file name (resolved against the data folder;
+// the format that of a file already there, else the one the name names).
 void ofSaveScreenImage(const std::string& fileName, int width, int height);

@@ -44,6 +44,19 @@ TextureState textureState;
 
 // ---- Internal helpers -----------------------------------------------------------------
 
+// The pixel format and component type allocation gives storage of an internal format.
+struct StorageFormat {
+  GLenum uploadFormat = GL_LUMINANCE;
+  GLenum componentType = GL_UNSIGNED_BYTE;
+};
+StorageFormat storageFormatOf(int internalFormat) {
+  StorageFormat format;
+  for (const FloatFormat& f : kFloatFormats) {
+    if (f.internalFormat == internalFormat) format = {f.uploadFormat, GL_FLOAT};
+  }
+  return format;
+}
+
 // Asked of the context current at the call; without one the answer is false.
 bool rectangleTexturesAvailable() { return epoxy_has_gl_extension("GL_ARB_texture_rectangle"); }
 
@@ -81,6 +94,7 @@ ofTexture& ofTexture::operator=(const ofTexture& /*other*/) {
 ofTexture::~ofTexture() { release(); }
 
 void ofTexture::release() {
+  storageOwed_ = false;
   if (info_.textureName != 0) {
     GLuint name = info_.textureName;
     glDeleteTextures(1, &name);
@@ -96,6 +110,15 @@ void ofTexture::allocate(int width, int height, int internalFormat) {
 }
 
 void ofTexture::allocate(int width, int height, int internalFormat, bool preferRectangle) {
+  allocateWithStorage(width, height, internalFormat, preferRectangle, true);
+}
+
+void ofTexture::allocateStorageLater(int width, int height, int internalFormat) {
+  allocateWithStorage(width, height, internalFormat, textureState.preferRectangle, false);
+}
+
+void ofTexture::allocateWithStorage(int width, int height, int internalFormat,
+                                    bool preferRectangle, bool storageNow) {
   if (preferRectangle && rectangleTexturesAvailable()) {
     info_.storageWidth = float(width);
     info_.storageHeight = float(height);
@@ -111,14 +134,9 @@ void ofTexture::allocate(int width, int height, int internalFormat, bool preferR
   }
 
   info_.internalFormat = internalFormat;
-  info_.uploadFormat = GL_LUMINANCE;
-  info_.componentType = GL_UNSIGNED_BYTE;
-  for (const FloatFormat& f : kFloatFormats) {
-    if (f.internalFormat == internalFormat) {
-      info_.uploadFormat = f.uploadFormat;
-      info_.componentType = GL_FLOAT;
-    }
-  }
+  const StorageFormat format = storageFormatOf(internalFormat);
+  info_.uploadFormat = format.uploadFormat;
+  info_.componentType = format.componentType;
 
   release();
   GLuint name = 0;
@@ -126,8 +144,8 @@ void ofTexture::allocate(int width, int height, int internalFormat, bool preferR
   info_.textureName = name;
   glEnable(info_.bindTarget);
   glBindTexture(info_.bindTarget, info_.textureName);
-  glTexImage2D(info_.bindTarget, 0, internalFormat, GLsizei(info_.storageWidth),
-               GLsizei(info_.storageHeight), 0, info_.uploadFormat, info_.componentType, nullptr);
+  storageOwed_ = true;
+  if (storageNow) makeOwedStorage();
   glTexParameterf(info_.bindTarget, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameterf(info_.bindTarget, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameterf(info_.bindTarget, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -139,6 +157,18 @@ void ofTexture::allocate(int width, int height, int internalFormat, bool preferR
   info_.dataHeight = float(height);
   info_.flipVertically = false;
   info_.hasStorage = true;
+}
+
+// The storage as allocate makes it: the driver fills it (a fresh texture of the window's
+// size is megabytes of zeros), which a texture never used need not wait for.
+void ofTexture::makeOwedStorage() {
+  if (!storageOwed_) return;
+  storageOwed_ = false;
+  // As at allocation, whatever has been recorded since.
+  const StorageFormat format = storageFormatOf(info_.internalFormat);
+  glBindTexture(info_.bindTarget, info_.textureName);
+  glTexImage2D(info_.bindTarget, 0, info_.internalFormat, GLsizei(info_.storageWidth),
+               GLsizei(info_.storageHeight), 0, format.uploadFormat, format.componentType, nullptr);
 }
 
 void ofTexture::upload(const unsigned char* data, int width, int height, uint32_t format) {
@@ -162,25 +192,30 @@ void ofTexture::setDataSize(int width, int height, uint32_t format) {
   }
 }
 
-void ofTexture::uploadData(const void* data, int width, int height, uint32_t format) {
+bool ofTexture::acceptUpload(int width, int height, uint32_t format) {
   if (width > info_.storageWidth || height > info_.storageHeight) {
     ofLogMessage(LOG_LEVEL_ERROR, "%s", kTooBigMessage);
-    return;
+    return false;
   }
   setDataSize(width, height, format);
+  info_.flipVertically = false;
+  return true;
+}
+
+void ofTexture::uploadData(const void* data, int width, int height, uint32_t format) {
+  if (!acceptUpload(width, height, format)) return;
 
   // Rows are tightly packed whatever their length.
   GLint savedAlignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &savedAlignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glEnable(info_.bindTarget);
+  makeOwedStorage();
   glBindTexture(info_.bindTarget, info_.textureName);
   glTexSubImage2D(info_.bindTarget, 0, 0, 0, width, height, info_.uploadFormat, info_.componentType,
                   data);
   glDisable(info_.bindTarget);
   glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
-
-  info_.flipVertically = false;
 }
 
 void ofTexture::copyFromScreen(int x, int y, int width, int height) {
@@ -193,6 +228,7 @@ void ofTexture::copyFromScreen(int x, int y, int width, int height) {
   }
   setDataSize(width, height, GL_RGB);
   glEnable(info_.bindTarget);
+  makeOwedStorage();
   glBindTexture(info_.bindTarget, info_.textureName);
   glCopyTexSubImage2D(info_.bindTarget, 0, 0, 0, x, glY, width, height);
   glDisable(info_.bindTarget);
@@ -202,6 +238,7 @@ void ofTexture::copyFromScreen(int x, int y, int width, int height) {
 
 void ofTexture::bind() {
   glEnable(info_.bindTarget);
+  makeOwedStorage();
   glBindTexture(info_.bindTarget, info_.textureName);
 }
 
@@ -236,6 +273,15 @@ ofPoint ofTexture::texCoordAtFraction(float fx, float fy) {
 
 ofTextureInfo ofTexture::getTextureData() {
   if (!info_.hasStorage) ofLogMessage(LOG_LEVEL_ERROR, "%s", kNotAllocatedMessage);
+  // The name may be used with GL from here on: the storage is made, the binding kept.
+  if (storageOwed_) {
+    GLint bound = 0;
+    glGetIntegerv(info_.bindTarget == GL_TEXTURE_RECTANGLE_ARB ? GL_TEXTURE_BINDING_RECTANGLE_ARB
+                                                               : GL_TEXTURE_BINDING_2D,
+                  &bound);
+    makeOwedStorage();
+    glBindTexture(info_.bindTarget, GLuint(bound));
+  }
   return info_;
 }
 
@@ -243,6 +289,7 @@ ofTextureInfo ofTexture::getTextureData() {
 
 void ofTexture::drawAt(float x, float y, float w, float h) {
   glEnable(info_.bindTarget);
+  makeOwedStorage();
   glBindTexture(info_.bindTarget, info_.textureName);
 
   float left = 0, top = 0, right = w, bottom = h;

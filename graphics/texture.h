@@ -40,6 +40,9 @@ class ofTexture : public ofBaseDraws {
   // Allocates with the rectangle-texture preference in force now.
   void allocate(int width, int height, int internalFormat);
   void allocate(int width, int height, int internalFormat, bool preferRectangle);
+  // allocate, with every effect but the storage itself, which is made when the texture is
+  // first bound, drawn, filled or asked for its record: for an owner that may never use it.
+  void allocateStorageLater(int width, int height, int internalFormat);
 
   // Copies width x height pixels into the top-left corner of the storage.
   void upload(const unsigned char* data, int width, int height, uint32_t format);
@@ -59,6 +62,10 @@ class ofTexture : public ofBaseDraws {
   ofTextureInfo getTextureData();
   // Whether storage has been allocated; unlike getTextureData it logs nothing.
   bool isAllocated() const { return info_.hasStorage; }
+  // Whether upload would take width x height pixels; asks nothing of GL.
+  bool canHold(int width, int height) const {
+    return info_.hasStorage && width <= info_.storageWidth && height <= info_.storageHeight;
+  }
 
   void drawAt(float x, float y, float width, float height) override;
   void drawAt(float x, float y) override;
@@ -69,13 +76,26 @@ class ofTexture : public ofBaseDraws {
   void clearAnchor() override;
 
  private:
+  // The image puts a grab's upload off, and may release the texture before making it: it
+  // then records the upload all the same.
+  friend class ofImage;
+
   void uploadData(const void* data, int width, int height, uint32_t format);
+  // What upload records of width x height pixels of the format (sizes, coordinates, no
+  // flip), with no pixels handed over and no GL call; false, with the error logged, when
+  // they do not fit the storage.
+  bool acceptUpload(int width, int height, uint32_t format);
+  void allocateWithStorage(int width, int height, int internalFormat, bool preferRectangle,
+                           bool storageNow);
+  // Makes storage put off by allocateStorageLater; the texture is left bound.
+  void makeOwedStorage();
   // Records the size and format of the data now in the texture and its texture-coordinate range.
   void setDataSize(int width, int height, uint32_t format);
 
   ofTextureInfo info_;
   ofPoint anchor_;
   bool anchorIsFraction_ = false;  // anchor_ holds fractions of the drawn size
+  bool storageOwed_ = false;       // allocated with its storage put off
 };
 
 // Process-wide preferences, both on at start.

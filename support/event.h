@@ -296,7 +296,7 @@ class ofEvent {
     // With a notification counted among the readers: calls the current snapshot's listeners.
     void callListeners(const void* sender, Args& args) {
       const Snapshot* snapshot = current.load(std::memory_order_seq_cst);
-      if (snapshot == nullptr) return;
+      if (snapshot == nullptr || !enabled.load(std::memory_order_acquire)) return;
       for (Entry* entry : snapshot->entries) {
         if (entry->active.load(std::memory_order_acquire)) entry->listener(sender, args);
       }
@@ -414,8 +414,10 @@ class ofEvent {
     Burst& operator=(const Burst&) = delete;
 
     void notify(const void* sender, Args& args) {
-      if (!core.wanted()) return;
-      if (!reading) reading.emplace(core);
+      if (!reading) {
+        if (!core.wanted()) return;
+        reading.emplace(core);
+      }
       core.callListeners(sender, args);
     }
 

@@ -3,7 +3,8 @@
 // - ofWriteScreenshot of the 800 x 600 window as BMP and as PNG, beside glReadPixels and a
 //   FreeImage save of the rows as read (anchor: at most 1.1 times);
 // - ofImage::captureScreen of the window into an image that keeps it, and into a fresh image,
-//   beside glReadPixels and turning the rows top first in place (anchor: at most 1.1 times).
+//   beside glReadPixels and turning the rows top first in place (anchor: at most 1.1 times);
+// - a grab drawn at once, beside the same read-back and turn, a texture upload and a quad.
 // The window holds a photo-like picture, so that PNG compresses as it would for a real frame.
 // Run under xvfb-run with a 24-bit screen, LP_NUM_THREADS=0.
 #include <FreeImage.h>
@@ -122,13 +123,64 @@ void BM_GrabPaired(benchmark::State& state) {
           ofImage image;
           image.enableTexture(texture);
           image.captureScreen(0, 0, kWidth, kHeight);
-          benchmark::DoNotOptimize(image.getPixelData());
+          benchmark::DoNotOptimize(&image);
         } else {
           kept.captureScreen(0, 0, kWidth, kHeight);
         }
         glFinish();
       },
       [&] { bareGrab(pixels, row); });
+}
+
+// A grab drawn at once: into an image that keeps it (argument 0) or a fresh image (1), drawn
+// to the window's size, beside the bare read-back and flip, an upload into a kept texture of
+// that size and the same quad.
+void BM_GrabDrawnPaired(benchmark::State& state) {
+  std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 3), row(size_t(kWidth) * 3);
+  const bool fresh = state.range(0) == 1;
+  ofImage kept;
+  kept.allocate(kWidth, kHeight, IMAGE_RGB);
+  GLuint bare = 0;
+  glGenTextures(1, &bare);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, bare);
+  glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGB, kWidth, kHeight, 0, GL_RGB, GL_UNSIGNED_BYTE,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Drawn over the picture it was grabbed from, texel for pixel: the picture stays the same.
+  const float x = 0;
+  benchpair::runPaired(
+      state,
+      [&] {
+        if (fresh) {
+          ofImage image;
+          image.captureScreen(0, 0, kWidth, kHeight);
+          image.drawAt(x, 0);
+        } else {
+          kept.captureScreen(0, 0, kWidth, kHeight);
+          kept.drawAt(x, 0);
+        }
+        glFinish();
+      },
+      [&] {
+        bareGrab(pixels, row);
+        glEnable(GL_TEXTURE_RECTANGLE_ARB);
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, bare);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, kWidth, kHeight, GL_RGB,
+                        GL_UNSIGNED_BYTE, pixels.data());
+        const GLfloat texCoords[] = {0, 0, kWidth, 0, kWidth, kHeight, 0, kHeight};
+        const GLfloat vertices[] = {x, 0, x + kWidth, 0, x + kWidth, kHeight, x, kHeight};
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, vertices);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisable(GL_TEXTURE_RECTANGLE_ARB);
+        glFinish();
+      });
+  glDeleteTextures(1, &bare);
 }
 
 BENCHMARK(BM_ScreenshotPaired)
@@ -141,6 +193,7 @@ BENCHMARK(BM_GrabPaired)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrabDrawnPaired)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

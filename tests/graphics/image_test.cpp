@@ -10,7 +10,11 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/image_library.h"
@@ -648,6 +652,221 @@ TEST_F(ImageTest, CopiesOwnTheirPixelsAndTexture) {
   EXPECT_EQ(c.kind(), IMAGE_NONE);
   EXPECT_EQ(logOf([&] { empty.getTextureReference(); }),
             "OF_WARNING: ofImage - getTextureReference - texture is not allocated\n");
+}
+
+// ---- Grabs and their texture ----------------------------------------------------------
+
+constexpr int kGrabW = 64, kGrabH = 48;  // the grabbed part of the window, at its top left
+
+// Paints the grabbed part with a pattern of its own per seed, every channel varying.
+void paintGrabArea(int seed) {
+  Bytes rgb(size_t(kGrabW) * kGrabH * 3);
+  for (int y = 0; y < kGrabH; ++y)
+    for (int x = 0; x < kGrabW; ++x) {
+      unsigned char* p = &rgb[(size_t(y) * kGrabW + x) * 3];
+      p[0] = (unsigned char)(x * 4 + seed * 50);
+      p[1] = (unsigned char)(y * 5 + seed * 20);
+      p[2] = (unsigned char)((x ^ y) * 3 + seed * 70);
+    }
+  glWindowPos2i(0, drawtest::kHeight - kGrabH);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glDrawPixels(kGrabW, kGrabH, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+}
+
+// RGB bytes of a window rectangle, origin top-left, rows as they are read (bottom first).
+Bytes readRegion(int x, int y, int w, int h) {
+  Bytes out(size_t(w) * h * 3);
+  glFinish();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, drawtest::kHeight - y - h, w, h, GL_RGB, GL_UNSIGNED_BYTE, out.data());
+  return out;
+}
+
+// Everything of the record but the name, which differs between two textures.
+std::string describe(const ofTextureInfo& t) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%d %x %d %x %x %g %g %g %g %g %g %d %d", t.hasStorage,
+                t.uploadFormat, t.internalFormat, t.bindTarget, t.componentType, t.maxS, t.maxT,
+                t.storageWidth, t.storageHeight, t.dataWidth, t.dataHeight, t.flipVertically,
+                t.textureName != 0);
+  return text;
+}
+
+// What a grab's image draws, holds, reports and logs after `then`.
+struct GrabOutcome {
+  Bytes drawn, pixels;
+  std::string texture, log;
+  bool operator==(const GrabOutcome& o) const {
+    return drawn == o.drawn && pixels == o.pixels && texture == o.texture && log == o.log;
+  }
+};
+
+// Grabs the painted part of the window, paints it anew, runs `then`, draws the image
+// elsewhere at the grab's size and reads it back. With `handedOut` the texture is handed
+// out first, and so every upload is made at once.
+GrabOutcome grabAndDraw(const std::function<void(ofImage&)>& then, bool handedOut) {
+  ofImage img;
+  if (handedOut) logOf([&] { img.getTextureReference(); });
+  GrabOutcome out;
+  out.log = logOf([&] {
+    paintGrabArea(1);
+    img.captureScreen(0, 0, kGrabW, kGrabH);
+    paintGrabArea(2);
+    then(img);
+    testsupport::clearTo(0, 0, 0);
+    img.drawAt(200, 100, kGrabW, kGrabH);
+  });
+  out.drawn = readRegion(200, 100, kGrabW, kGrabH);
+  const ofPixelStore& store = img.pixelStore();
+  if (store.data) {
+    const unsigned char* p = store.data.get();
+    out.pixels.assign(p, p + size_t(store.width) * store.height * store.pixelBytes);
+  }
+  out.log += logOf([&] { out.texture = describe(img.getTextureReference().getTextureData()); });
+  return out;
+}
+
+// A grab uploads its pixels when the texture is next needed; whatever follows the grab, the
+// image draws, holds, reports and logs what it did when every grab was uploaded at once.
+TEST_F(ImageTest, AGrabUploadedLaterLooksAsIfUploadedAtOnce) {
+  ofSetDrawColor(255, 255, 255);
+  const std::string file = writeBitmap(dir, "rgb.png", colorBitmap(24), FIF_PNG);
+  Bytes other(size_t(kGrabW) * kGrabH * 3);
+  for (size_t i = 0; i < other.size(); ++i) other[i] = (unsigned char)(i * 7);
+  const std::pair<const char*, std::function<void(ofImage&)>> cases[] = {
+      {"nothing", [](ofImage&) {}},
+      {"a second grab", [](ofImage& i) { i.captureScreen(0, 0, kGrabW, kGrabH); }},
+      {"two more grabs",
+       [](ofImage& i) {
+         i.captureScreen(0, 0, kGrabW, kGrabH);
+         paintGrabArea(3);
+         i.captureScreen(0, 0, kGrabW, kGrabH);
+       }},
+      {"a grab of another size", [](ofImage& i) { i.captureScreen(8, 4, 32, 16); }},
+      {"resize", [](ofImage& i) { i.resize(20, 10); }},
+      {"to gray", [](ofImage& i) { i.changeType(IMAGE_GRAY); }},
+      {"to RGBA", [](ofImage& i) { i.changeType(IMAGE_RGBA); }},
+      {"new pixels", [&](ofImage& i) { i.setFromPixels(other.data(), kGrabW, kGrabH, IMAGE_RGB); }},
+      {"new pixels of another size",
+       [&](ofImage& i) { i.setFromPixels(other.data(), 16, 8, IMAGE_RGB); }},
+      {"allocate", [](ofImage& i) { i.allocate(kGrabW, kGrabH, IMAGE_RGB); }},
+      {"release", [](ofImage& i) { i.release(); }},
+      {"save", [&](ofImage& i) { i.save(dir.file("grab.bmp")); }},
+      {"load", [&](ofImage& i) { EXPECT_TRUE(i.load(file)); }},
+      {"texture off and on",
+       [](ofImage& i) {
+         i.enableTexture(false);
+         i.enableTexture(true);
+       }},
+      {"texture off, new pixels, on",
+       [&](ofImage& i) {
+         i.enableTexture(false);
+         i.setFromPixels(other.data(), kGrabW, kGrabH, IMAGE_RGB);
+         i.enableTexture(true);
+       }},
+      {"texture off, a grab, on",
+       [](ofImage& i) {
+         i.enableTexture(false);
+         i.captureScreen(0, 0, kGrabW, kGrabH);
+         i.enableTexture(true);
+       }},
+      {"written through getPixelData", [](ofImage& i) { i.getPixelData()[0] ^= 0xFF; }},
+      {"written and refreshed",
+       [](ofImage& i) {
+         i.getPixelData()[0] ^= 0xFF;
+         i.refreshTexture();
+       }},
+      {"copied and assigned back",
+       [](ofImage& i) {
+         ofImage copy(i);
+         i = copy;
+       }},
+      {"assigned from an image without texture",
+       [&](ofImage& i) {
+         ofImage off;
+         off.enableTexture(false);
+         off.setFromPixels(other.data(), kGrabW, kGrabH, IMAGE_RGB);
+         i = off;
+         i.enableTexture(true);
+       }},
+      {"assigned from a smaller image without texture",
+       [&](ofImage& i) {
+         ofImage off;
+         off.enableTexture(false);
+         off.setFromPixels(other.data(), 16, 8, IMAGE_GRAY);
+         i = off;
+         i.enableTexture(true);
+       }},
+      {"assigned from an empty image", [](ofImage& i) { i = ofImage(); }},
+  };
+  for (const auto& [name, then] : cases) {
+    SCOPED_TRACE(name);
+    const GrabOutcome later = grabAndDraw(then, false);
+    const GrabOutcome atOnce = grabAndDraw(then, true);
+    EXPECT_TRUE(later == atOnce) << later.texture << " / " << atOnce.texture << "\n"
+                                 << later.log << " / " << atOnce.log;
+  }
+}
+
+// Drawn elsewhere, a grab shows the pixels grabbed, whatever the window shows since; a grab
+// never drawn gives way to the next; a texture handed out has each grab in it at once.
+TEST_F(ImageTest, GrabsAreDrawnWithTheirOwnPixels) {
+  ofSetDrawColor(255, 255, 255);
+  ofImage img;
+  Bytes grabbed[4];
+  auto grab = [&](int seed) {
+    paintGrabArea(seed);
+    grabbed[seed] = readRegion(0, 0, kGrabW, kGrabH);
+    img.captureScreen(0, 0, kGrabW, kGrabH);
+    paintGrabArea(0);
+    testsupport::clearTo(0, 0, 0);
+  };
+  grab(1);
+  img.drawAt(200, 100);
+  EXPECT_TRUE(readRegion(200, 100, kGrabW, kGrabH) == grabbed[1]);
+  grab(2);
+  grab(3);
+  img.drawAt(300, 100);
+  EXPECT_TRUE(readRegion(300, 100, kGrabW, kGrabH) == grabbed[3]);
+
+  ofTexture& texture = img.getTextureReference();
+  const ofTextureInfo before = texture.getTextureData();
+  grab(2);
+  texture.drawAt(400, 100);
+  EXPECT_TRUE(readRegion(400, 100, kGrabW, kGrabH) == grabbed[2]);
+  // Read by its name with plain GL, the texture holds the grab, top row first.
+  grab(1);
+  const ofTextureInfo after = texture.getTextureData();
+  EXPECT_EQ(after.textureName, before.textureName);
+  ASSERT_EQ(after.bindTarget, unsigned(GL_TEXTURE_RECTANGLE_ARB));
+  Bytes texels(size_t(kGrabW) * kGrabH * 3);
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, after.textureName);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+  EXPECT_TRUE(texels == Bytes(img.getPixelData(), img.getPixelData() + texels.size()));
+}
+
+// Destroying or releasing an image whose grab was never drawn uploads nothing: the texture
+// bound at the time stays bound (an upload would bind the image's own).
+TEST_F(ImageTest, AGrabNeverDrawnIsNeverUploaded) {
+  GLuint mine = 0;
+  glGenTextures(1, &mine);
+  for (bool destroy : {true, false}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "released");
+    auto img = std::make_unique<ofImage>();
+    img->captureScreen(0, 0, kGrabW, kGrabH);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, mine);
+    if (destroy)
+      img.reset();
+    else
+      img->release();
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &bound);
+    EXPECT_EQ(GLuint(bound), mine);
+  }
+  glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+  glDeleteTextures(1, &mine);
 }
 
 }  // namespace

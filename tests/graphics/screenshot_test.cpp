@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/image.h"
+#include "runtime/app_runner.h"
 #include "support/paths.h"
 #include "tests/graphics/draw_fixture.h"
 
@@ -100,8 +101,9 @@ std::string fileBytes(const std::string& path) {
 }
 
 // A screenshot is what an image with its texture, allocated, filled from the window and
-// saved, writes: the same bytes, whatever the format, also where an existing file's content
-// decides it. The window holds every byte value in every channel, rows and columns apart.
+// saved, writes: the same bytes, whatever the format (none for those that cannot hold an RGB
+// picture), also where an existing file's content decides it, and for a width whose rows
+// the library pads. The window holds every byte value in every channel, rows and columns apart.
 TEST_F(ScreenshotTest, ScreenshotsWriteWhatAnImageOfTheWindowWrites) {
   std::vector<unsigned char> rgb(size_t(drawtest::kWidth) * drawtest::kHeight * 3);
   for (int y = 0; y < drawtest::kHeight; ++y)
@@ -117,20 +119,50 @@ TEST_F(ScreenshotTest, ScreenshotsWriteWhatAnImageOfTheWindowWrites) {
   FIBITMAP* small = FreeImage_Allocate(8, 8, 24);
   ASSERT_TRUE(FreeImage_Save(FIF_JPEG, small, (dir_ + "/was-jpeg.png").c_str(), 0));
   FreeImage_Unload(small);
-  for (const char* name : {"shot.bmp", "shot.png", "shot.tif", "was-jpeg.png"}) {
-    SCOPED_TRACE(name);
-    const std::string ours = dir_ + "/" + name;
-    const std::string reference = dir_ + "/reference-" + name;
+
+  struct Case {
+    const char* name;
+    int width, height;  // the window's size as the runtime reports it
+    bool picture;  // false: no picture (nothing, or the same stub on both sides)
+  };
+  const Case cases[] = {
+      {"shot.bmp", drawtest::kWidth, drawtest::kHeight, true},
+      {"shot.png", drawtest::kWidth, drawtest::kHeight, true},
+      {"shot.tif", drawtest::kWidth, drawtest::kHeight, true},
+      {"shot.jpg", drawtest::kWidth, drawtest::kHeight, true},
+      {"shot.webp", drawtest::kWidth, drawtest::kHeight, true},
+      {"was-jpeg.png", drawtest::kWidth, drawtest::kHeight, true},
+      {"shot.gif", drawtest::kWidth, drawtest::kHeight, false},  // 8-bit pictures only
+      {"shot.pfm", drawtest::kWidth, drawtest::kHeight, false},  // float pictures only
+      {"padded.bmp", 799, 597, true},  // 2397 bytes a row, padded to 2400
+      {"padded.png", 799, 597, true},
+      {"padded.tif", 799, 597, true},
+      {"tiny.bmp", 1, 1, true},
+      {"empty.bmp", 0, drawtest::kHeight, false},
+  };
+  ofAppBaseWindow* const fixtureWindow = ofCurrentWindow;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FixedSizeWindow window(c.width, c.height);
+    ofCurrentWindow = &window;
+    const std::string ours = dir_ + "/" + c.name;
+    const std::string reference = dir_ + "/reference-" + c.name;
     if (fs::exists(ours)) fs::copy_file(ours, reference);
     ofImage image;
-    image.allocate(drawtest::kWidth, drawtest::kHeight, IMAGE_RGB);
-    image.captureScreen(0, 0, drawtest::kWidth, drawtest::kHeight);
+    image.allocate(c.width, c.height, IMAGE_RGB);
+    image.captureScreen(0, 0, c.width, c.height);
     image.save(reference);
-    ofWriteScreenshot(name);
-    ASSERT_TRUE(fs::exists(ours));
-    EXPECT_GT(fs::file_size(ours), 1000u);
-    EXPECT_TRUE(fileBytes(ours) == fileBytes(reference));
+    ofWriteScreenshot(c.name);
+    ofCurrentWindow = fixtureWindow;
+    ASSERT_EQ(fs::exists(reference), fs::exists(ours));
+    if (c.picture) {
+      EXPECT_GT(fs::file_size(ours), 50u);
+    }
+    if (fs::exists(ours)) {
+      EXPECT_TRUE(fileBytes(ours) == fileBytes(reference));
+    }
   }
+  EXPECT_FALSE(fs::exists(dir_ + "/empty.bmp"));
 }
 
 }  // namespace

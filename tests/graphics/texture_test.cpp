@@ -5,6 +5,9 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/primitives.h"
@@ -261,6 +264,72 @@ TEST_F(TextureTest, CopyingWarnsAndCopiesNothingAndReleaseForgetsTheName) {
   EXPECT_FALSE(glIsTexture(name));
   EXPECT_EQ(logOf([&] { EXPECT_EQ(source.getTextureData().textureName, 0u); }).empty(), false);
   source.release();  // a second release deletes nothing
+}
+
+// Width of the storage GL has for a texture, by its name: 0 while none has been made.
+GLint storedWidth(GLenum target, unsigned name) {
+  GLint bound = 0, width = 0;
+  glGetIntegerv(target == GL_TEXTURE_RECTANGLE_ARB ? GL_TEXTURE_BINDING_RECTANGLE_ARB
+                                                   : GL_TEXTURE_BINDING_2D,
+                &bound);
+  glBindTexture(target, name);
+  glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &width);
+  glBindTexture(target, GLuint(bound));
+  return width;
+}
+
+// A texture allocated with its storage put off records it as allocated at once (and, as
+// allocate does, is left bound) and makes the storage on its first use, whichever that is;
+// after that it works as any other.
+TEST_F(TextureTest, StorageLaterIsMadeOnFirstUse) {
+  std::vector<unsigned char> red(40 * 30 * 3, 0);
+  for (size_t i = 0; i < red.size(); i += 3) red[i] = 255;
+  const std::pair<const char*, std::function<void(ofTexture&)>> uses[] = {
+      {"bind", [](ofTexture& t) { t.bind(); t.unbind(); }},
+      {"draw", [](ofTexture& t) { t.drawAt(300, 300); }},
+      {"upload", [&](ofTexture& t) { t.upload(red.data(), 40, 30, GL_RGB); }},
+      {"copy from the screen", [](ofTexture& t) { t.copyFromScreen(0, 0, 40, 30); }},
+      {"filters", [](ofTexture& t) { t.setFilters(GL_LINEAR, GL_LINEAR); }},
+      {"record", [](ofTexture& t) { t.getTextureData(); }},
+  };
+  for (bool rectangle : {true, false}) {
+    rectangle ? ofEnableRectangleTextures() : ofDisableRectangleTextures();
+    const GLenum target = rectangle ? GL_TEXTURE_RECTANGLE_ARB : GL_TEXTURE_2D;
+    for (const auto& [name, use] : uses) {
+      SCOPED_TRACE(std::string(name) + (rectangle ? ", rectangle" : ", 2D"));
+      ofTexture tex;
+      tex.allocateStorageLater(40, 30, GL_RGB);
+      GLint bound = 0;
+      glGetIntegerv(rectangle ? GL_TEXTURE_BINDING_RECTANGLE_ARB : GL_TEXTURE_BINDING_2D, &bound);
+      ASSERT_NE(bound, 0);
+      EXPECT_TRUE(tex.isAllocated());
+      EXPECT_TRUE(tex.canHold(40, 30));
+      EXPECT_EQ(storedWidth(target, GLuint(bound)), 0);
+
+      use(tex);
+      EXPECT_EQ(storedWidth(target, GLuint(bound)), rectangle ? 40 : 64);
+      EXPECT_EQ(tex.getTextureData().textureName, GLuint(bound));
+      tex.upload(red.data(), 40, 30, GL_RGB);
+      testsupport::clearTo(0, 0, 0);
+      tex.drawAt(100, 100);
+      EXPECT_EQ(readPixel(120, 115), (Rgba{255, 0, 0, 255}));
+      EXPECT_EQ(inkBox(50, 50, 200, 200).right, 139);
+      EXPECT_EQ(inkBox(50, 50, 200, 200).bottom, 129);
+    }
+  }
+  // The record, asked for, keeps the binding as it was; a texture never used is released
+  // as any other.
+  ofTexture asked, unused;
+  asked.allocateStorageLater(8, 8, GL_RGB);
+  unused.allocateStorageLater(8, 8, GL_RGB);
+  GLint before = 0, after = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &before);
+  EXPECT_NE(GLint(asked.getTextureData().textureName), before);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &after);
+  EXPECT_EQ(after, before);
+  const unsigned unusedName = GLuint(before);
+  unused.release();
+  EXPECT_FALSE(glIsTexture(unusedName));
 }
 
 }  // namespace
