@@ -272,4 +272,33 @@ TEST(DigitalInputs, MatchThePinByPinDefinitionWhateverListenersDo) {
   EXPECT_GT(clientLog.size(), 20000u);
 }
 
+// A reference to a history, taken once, is that pin's history whenever the program looks:
+// after a block, after single bytes, and in any listener while the block is parsed.
+TEST(DigitalInputs, AHistoryHeldByReferenceIsCurrentWheneverTheProgramRuns) {
+  FakeSerial fake;
+  Harness board;
+  testing::internal::CaptureStdout();
+  board.connect("COM19", 57600);
+  board.sendPinMode(2, ARD_INPUT);
+  board.sendPinMode(3, ARD_INPUT);
+  testing::internal::GetCapturedStdout();
+  board.setDigitalHistoryDepth(4);
+  const ofHistory<int>& held = board.digitalHistory(2);
+  std::vector<std::string> seen;
+  std::vector<ofScopedListener> keep;
+  keep.emplace_back(board.textArrived.add([&](const std::string& t) { seen.push_back("t" + t + joined(held.values())); }));
+  keep.emplace_back(board.analogInputChanged.add([&](const int&) { seen.push_back("a" + joined(held.values())); }));
+  keep.emplace_back(board.digitalInputChanged.add([&](const int& pin) {
+    if (pin == 3) seen.push_back("d" + joined(held.values()));
+  }));
+  // Pin 2 is bit 2 of port 0 (0x04), pin 3 bit 3 (0x08).
+  const Bytes stream = {0x90, 0x04, 0x00, 0x90, 0x00, 0x00, 0xF0, 0x71, 'a', 0x00, 0xF7, 0xE0, 0x01, 0x00,
+                        0x90, 0x0C, 0x00, 0xE0, 0x02, 0x00};
+  board.parseBytes(stream.data(), stream.size());
+  EXPECT_EQ(seen, (std::vector<std::string>{"ta0,1,", "d1,0,1,", "a1,0,1,"}));
+  EXPECT_EQ(joined(held.values()), "1,0,1,");
+  for (unsigned char b : Bytes{0x90, 0x00, 0x00}) board.parseByte(b);
+  EXPECT_EQ(joined(held.values()), "0,1,0,1,");
+}
+
 }  // namespace
