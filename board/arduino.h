@@ -132,8 +132,7 @@ class ofArduino {
   // Receiving.
   void update();
 
-  // Board state, for the thread that runs update(). digitalHistory() first writes the
-  // digital messages still waiting for that pin's port into its history.
+  // Board state, for the thread that runs update().
   int analogValue(int analogPin) const;
   int digitalValue(int pin) const;
   int pwmValue(int pin) const;
@@ -293,9 +292,11 @@ class ofArduino {
   // The digital inputs of one port, bit b for pin 8 * port + b: the pins in an input mode,
   // each pin's newest level and whether its history holds one, and the port messages not
   // yet written into the pins' histories (each with the pins it is for). A message costs a
-  // few bit operations; the histories are written when one is read, the depth changes or
-  // the record is full, and then only with the entries that stay in them. Every getter and
-  // listener sees what writing each message pin by pin on arrival would have given.
+  // few bit operations; the histories are written before any of the program's code runs
+  // (a listener, a derived sysex handler, the return from parseBytes() or update()), when
+  // one is read, the depth changes or the record is full, and then only with the entries
+  // that stay in them. Every getter, listener and history held by reference sees what
+  // writing each message pin by pin on arrival would have given.
   struct DigitalInputs {
     static constexpr int kPendingCapacity = 32;
     uint8_t inputPins = 0;
@@ -306,6 +307,7 @@ class ofArduino {
     uint8_t pendingPins[kPendingCapacity] = {};
   };
   mutable DigitalInputs digitalInputs[kMaxPortCount];
+  mutable unsigned pendingPorts = 0;  // bit p: digitalInputs[p] has messages waiting
   // Rises with every change to digitalInputs or the modes: a message whose listeners ran
   // looks again at what stands when it rose.
   mutable unsigned digitalInputChanges = 0;

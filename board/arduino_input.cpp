@@ -68,6 +68,7 @@ class ofArduino::InputBursts {
   }
   ~InputBursts() {
     if (!outermost_) return;
+    client_.writeAllPendingLevels();  // the program runs next
     client_.digitalBurst.reset();
     client_.analogBurst.reset();
   }
@@ -180,6 +181,7 @@ void ofArduino::finishMessage() {
     case firmata::REPORT_VERSION:
       protocolVersionMajor = messageBytes[1];
       protocolVersionMinor = messageBytes[0];
+      writeAllPendingLevels();
       protocolVersionArrived.notify(this, protocolVersionMajor);
       break;
     default:
@@ -233,6 +235,7 @@ void ofArduino::finishSysEx() {
   // storage back (recycleSysEx), so steady traffic allocates nothing here.
   std::vector<unsigned char> message;
   message.swap(sysExBuffer);
+  writeAllPendingLevels();  // a derived handler is the program's own code
   handleSysEx(std::move(message));
   if (sysExBuffer.capacity() == 0) sysExBuffer.reserve(kSysExStartCapacity);
 }
@@ -255,6 +258,8 @@ void ofArduino::applyDigitalPort(int port, int value) {
   unsigned done = 0;  // bits of the pins whose turn has come
   while (!applyPortPass(port, v, done)) {
   }
+  // Called outside parseBytes() and update() (by a derived client), nothing is left waiting.
+  if (!digitalBurst) writeAllPendingLevels();
 }
 
 // The pins above `done` from what stands now, in a new pending entry. False when a listener
@@ -265,6 +270,7 @@ inline bool ofArduino::applyPortPass(int port, unsigned v, unsigned& done) {
   if (inputs == 0) return true;
   if (in.pending == DigitalInputs::kPendingCapacity) writePendingLevels(port);
   const int entry = in.pending++;
+  pendingPorts |= 1u << port;
   in.pendingValues[entry] = static_cast<uint8_t>(v);
   const unsigned levels = in.levels, known = in.known;
   unsigned changed = inputs & known & (v ^ levels);
@@ -277,6 +283,7 @@ inline bool ofArduino::applyPortPass(int port, unsigned v, unsigned& done) {
       in.pendingPins[entry] = static_cast<uint8_t>(pins);
       in.levels = static_cast<uint8_t>((levels & ~pins) | (v & pins));
       in.known = static_cast<uint8_t>(known | pins);
+      writeAllPendingLevels();  // a listener may hold any history by reference
       notifyInput(digitalInputChanged, digitalBurst, this, port * kBitsPerPort + bit);
       if (digitalInputChanges != seen) return false;
     }
@@ -308,10 +315,11 @@ void ofArduino::writePendingLevels(int port) const {
     while (kept > 0) history.pushValue(levels[--kept], depth);
   }
   in.pending = 0;
+  pendingPorts &= ~(1u << port);
 }
 
 void ofArduino::writeAllPendingLevels() const {
-  for (int port = 0; port < kMaxPortCount; ++port) writePendingLevels(port);
+  for (unsigned ports = pendingPorts; ports != 0; ports &= ports - 1) writePendingLevels(__builtin_ctz(ports));
 }
 
 void ofArduino::clearDigitalHistories() {
@@ -321,12 +329,16 @@ void ofArduino::clearDigitalHistories() {
     in.known = 0;
     in.pending = 0;
   }
+  pendingPorts = 0;
   ++digitalInputChanges;
 }
 
 void ofArduino::addAnalogValue(int analogPin, int value) {
   const bool changed = addToHistory(analogHistories[analogPin], analogHistoryDepth, value);
-  if (changed & !analogInputChanged.empty()) notifyInput(analogInputChanged, analogBurst, this, analogPin);
+  if (changed & !analogInputChanged.empty()) {
+    writeAllPendingLevels();  // a listener may hold a digital history by reference
+    notifyInput(analogInputChanged, analogBurst, this, analogPin);
+  }
 }
 
 void ofArduino::addString(const unsigned char* pairs, size_t length) {
