@@ -232,6 +232,7 @@ class ofArduino {
   void endOrDropSysEx(unsigned char b);
   void startCommand(unsigned char b);
   void addAnalogValue(int analogPin, int value);
+  void takeDigitalPort(int port, int value);
   bool applyPortPass(int port, unsigned value, unsigned& done);
   void writePendingLevels(int port) const;
   void writeAllPendingLevels() const;
@@ -298,7 +299,7 @@ class ofArduino {
   // that stay in them. Every getter, listener and history held by reference sees what
   // writing each message pin by pin on arrival would have given.
   struct DigitalInputs {
-    static constexpr int kPendingCapacity = 32;
+    static constexpr int kPendingCapacity = 64;
     uint8_t inputPins = 0;
     uint8_t levels = 0;
     uint8_t known = 0;

@@ -126,6 +126,58 @@ inline void ofArduino::parseOne(unsigned char b) {
 
 void ofArduino::parseByte(unsigned char b) { parseOne(b); }
 
+// The pins above `done` from what stands now, in a new pending entry. False when a listener
+// changed the inputs (a mode, a history read, a message parsed): the rest takes a new pass.
+inline bool ofArduino::applyPortPass(int port, unsigned v, unsigned& done) {
+  DigitalInputs& in = digitalInputs[port];
+  const unsigned inputs = in.inputPins & ~done & kPortValueMask;
+  if (inputs == 0) return true;
+  if (in.pending == DigitalInputs::kPendingCapacity) writePendingLevels(port);
+  const int entry = in.pending++;
+  pendingPorts |= 1u << port;
+  in.pendingValues[entry] = static_cast<uint8_t>(v);
+  const unsigned levels = in.levels, known = in.known;
+  unsigned changed = inputs & known & (v ^ levels);
+  if (changed != 0 && !digitalInputChanged.empty()) {
+    const unsigned seen = digitalInputChanges;
+    for (; changed != 0; changed &= changed - 1) {
+      const int bit = __builtin_ctz(changed);
+      done = (2u << bit) - 1;
+      const unsigned pins = inputs & done;
+      in.pendingPins[entry] = static_cast<uint8_t>(pins);
+      in.levels = static_cast<uint8_t>((levels & ~pins) | (v & pins));
+      in.known = static_cast<uint8_t>(known | pins);
+      writeAllPendingLevels();  // a listener may hold any history by reference
+      notifyInput(digitalInputChanged, digitalBurst, this, port * kBitsPerPort + bit);
+      if (digitalInputChanges != seen) return false;
+    }
+  }
+  in.pendingPins[entry] = static_cast<uint8_t>(inputs);
+  in.levels = static_cast<uint8_t>((levels & ~inputs) | (v & inputs));
+  in.known = static_cast<uint8_t>(known | inputs);
+  return true;
+}
+
+// A message walks its port's input pins in ascending order: each changed pin's level (and
+// those of the unchanged pins below it) is recorded, then its listeners run, so that a
+// listener sees the pins above it still at their old levels. Without a change, or without
+// listeners, the whole port is recorded at once. The block parser comes here directly,
+// with no call per message.
+[[gnu::always_inline]] inline void ofArduino::takeDigitalPort(int port, int value) {
+  if (port < 0 || port >= inputLayout.ports) return;
+  ++digitalInputChanges;  // an outer message whose listener ran this one looks again
+  const unsigned v = static_cast<unsigned>(value) & kPortValueMask;
+  unsigned done = 0;  // bits of the pins whose turn has come
+  while (!applyPortPass(port, v, done)) {
+  }
+}
+
+void ofArduino::applyDigitalPort(int port, int value) {
+  takeDigitalPort(port, value);
+  // Called outside parseBytes() and update() (by a derived client), nothing is left waiting.
+  if (!digitalBurst) writeAllPendingLevels();
+}
+
 // The parser's rules, faster where a block allows: the body of a sysex message is copied up
 // to its END_SYSEX in one go, and a two-byte message whose bytes are all in the block is
 // taken whole. Either leaves the parser as the bytes one by one would.
@@ -162,7 +214,7 @@ void ofArduino::parseBytes(const unsigned char* bytes, size_t count) {
     pendingChannel = b & firmata::CHANNEL_MASK;
     const int value = (messageBytes[0] << firmata::SEVEN_BIT_SHIFT) | messageBytes[1];
     if (pendingCommand == firmata::DIGITAL_MESSAGE) {
-      applyDigitalPort(pendingChannel, value);
+      takeDigitalPort(pendingChannel, value);
     } else if (pendingChannel < inputLayout.analogPins) {
       addAnalogValue(pendingChannel, value);
     }
@@ -245,53 +297,6 @@ void ofArduino::recycleSysEx(std::vector<unsigned char>& used) {
   if (bytesExpected < 0 || sysExBuffer.capacity() >= used.capacity()) return;
   used.clear();
   sysExBuffer.swap(used);
-}
-
-// A message walks its port's input pins in ascending order: each changed pin's level (and
-// those of the unchanged pins below it) is recorded, then its listeners run, so that a
-// listener sees the pins above it still at their old levels. Without a change, or without
-// listeners, the whole port is recorded at once.
-void ofArduino::applyDigitalPort(int port, int value) {
-  if (port < 0 || port >= inputLayout.ports) return;
-  ++digitalInputChanges;  // an outer message whose listener ran this one looks again
-  const unsigned v = static_cast<unsigned>(value) & kPortValueMask;
-  unsigned done = 0;  // bits of the pins whose turn has come
-  while (!applyPortPass(port, v, done)) {
-  }
-  // Called outside parseBytes() and update() (by a derived client), nothing is left waiting.
-  if (!digitalBurst) writeAllPendingLevels();
-}
-
-// The pins above `done` from what stands now, in a new pending entry. False when a listener
-// changed the inputs (a mode, a history read, a message parsed): the rest takes a new pass.
-inline bool ofArduino::applyPortPass(int port, unsigned v, unsigned& done) {
-  DigitalInputs& in = digitalInputs[port];
-  const unsigned inputs = in.inputPins & ~done & kPortValueMask;
-  if (inputs == 0) return true;
-  if (in.pending == DigitalInputs::kPendingCapacity) writePendingLevels(port);
-  const int entry = in.pending++;
-  pendingPorts |= 1u << port;
-  in.pendingValues[entry] = static_cast<uint8_t>(v);
-  const unsigned levels = in.levels, known = in.known;
-  unsigned changed = inputs & known & (v ^ levels);
-  if (changed != 0 && !digitalInputChanged.empty()) {
-    const unsigned seen = digitalInputChanges;
-    for (; changed != 0; changed &= changed - 1) {
-      const int bit = __builtin_ctz(changed);
-      done = (2u << bit) - 1;
-      const unsigned pins = inputs & done;
-      in.pendingPins[entry] = static_cast<uint8_t>(pins);
-      in.levels = static_cast<uint8_t>((levels & ~pins) | (v & pins));
-      in.known = static_cast<uint8_t>(known | pins);
-      writeAllPendingLevels();  // a listener may hold any history by reference
-      notifyInput(digitalInputChanged, digitalBurst, this, port * kBitsPerPort + bit);
-      if (digitalInputChanges != seen) return false;
-    }
-  }
-  in.pendingPins[entry] = static_cast<uint8_t>(inputs);
-  in.levels = static_cast<uint8_t>((levels & ~inputs) | (v & inputs));
-  in.known = static_cast<uint8_t>(known | inputs);
-  return true;
 }
 
 // Only the newest entries that stay in a history are written into it: a history at or
