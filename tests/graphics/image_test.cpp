@@ -869,4 +869,35 @@ TEST_F(ImageTest, AGrabNeverDrawnIsNeverUploaded) {
   glDeleteTextures(1, &mine);
 }
 
+// The calls that put an owed grab into the texture without drawing it leave the program's
+// texture bound and enabled, as they did when they made no GL call at all.
+TEST_F(ImageTest, CallsThatUploadAnOwedGrabKeepTheBoundTexture) {
+  GLuint mine[2] = {};  // a name takes the target it is first bound to
+  glGenTextures(2, mine);
+  const std::pair<const char*, std::function<void(ofImage&)>> calls[] = {
+      {"getPixelData", [](ofImage& img) { img.getPixelData(); }},
+      {"getTextureReference", [](ofImage& img) { img.getTextureReference(); }},
+      {"enableTexture(false)", [](ofImage& img) { img.enableTexture(false); }},
+  };
+  for (const auto& [name, call] : calls) {
+    for (int t = 0; t < 2; ++t) {
+      const GLenum target = t == 0 ? GL_TEXTURE_RECTANGLE_ARB : GL_TEXTURE_2D;
+      SCOPED_TRACE(std::string(name) + (t == 1 ? " 2D" : " rectangle"));
+      const GLenum binding = target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE_ARB;
+      ofImage img;
+      img.captureScreen(0, 0, kGrabW, kGrabH);
+      glBindTexture(target, mine[t]);
+      glEnable(target);
+      call(img);
+      GLint bound = 0;
+      glGetIntegerv(binding, &bound);
+      EXPECT_EQ(GLuint(bound), mine[t]);
+      EXPECT_TRUE(glIsEnabled(target));
+      glDisable(target);
+      glBindTexture(target, 0);
+    }
+  }
+  glDeleteTextures(2, mine);
+}
+
 }  // namespace
