@@ -485,6 +485,16 @@ void ofImage::settleTexture() {
   texture_.upload(pixels_.data.get(), pixels_.width, pixels_.height, pixels_.uploadFormat);
 }
 
+void ofImage::settleTextureKeepingGlState() {
+  if (!uploadOwed_) return;
+  const GLenum target = texture_.info_.bindTarget;
+  const GLuint bound = texture_.boundName();
+  const bool enabled = glIsEnabled(target);
+  settleTexture();
+  glBindTexture(target, bound);
+  if (enabled) glEnable(target);
+}
+
 // A released texture still reports the sizes of its last upload: those of the owed one. No
 // GL call is made, so a destructor makes none it did not make before.
 void ofImage::dropOwedUpload() {
@@ -521,7 +531,7 @@ void ofImage::clearAnchor() {
 }
 
 ofTexture& ofImage::getTextureReference() {
-  settleTexture();
+  settleTextureKeepingGlState();
   textureHandedOut_ = true;
   if (!texture_.isAllocated()) ofLogMessage(LOG_LEVEL_WARNING, "%s", kNoTexture);
   return texture_;
@@ -529,11 +539,11 @@ ofTexture& ofImage::getTextureReference() {
 
 void ofImage::enableTexture(bool on) {
   // A texture turned off keeps what it held: the owed grab is put in first.
-  if (!on) settleTexture();
+  if (!on) settleTextureKeepingGlState();
   textureEnabled_ = on;
 }
 
 unsigned char* ofImage::getPixelData() {
-  settleTexture();
+  settleTextureKeepingGlState();
   return pixels_.data.get();
 }

@@ -122,6 +122,9 @@ class ofImage : public ofBaseImage {
   void refreshTextureLater();
   // Makes an owed upload.
   void settleTexture();
+  // settleTexture where no GL call was made before: the texture bound on the target, and
+  // whether the target is enabled, are put back.
+  void settleTextureKeepingGlState();
   // Forgets an owed upload, its record kept, before the texture is released.
   void dropOwedUpload();
 

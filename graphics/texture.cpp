@@ -275,14 +275,19 @@ ofTextureInfo ofTexture::getTextureData() {
   if (!info_.hasStorage) ofLogMessage(LOG_LEVEL_ERROR, "%s", kNotAllocatedMessage);
   // The name may be used with GL from here on: the storage is made, the binding kept.
   if (storageOwed_) {
-    GLint bound = 0;
-    glGetIntegerv(info_.bindTarget == GL_TEXTURE_RECTANGLE_ARB ? GL_TEXTURE_BINDING_RECTANGLE_ARB
-                                                               : GL_TEXTURE_BINDING_2D,
-                  &bound);
+    const GLuint bound = boundName();
     makeOwedStorage();
-    glBindTexture(info_.bindTarget, GLuint(bound));
+    glBindTexture(info_.bindTarget, bound);
   }
   return info_;
+}
+
+unsigned ofTexture::boundName() const {
+  GLint bound = 0;
+  glGetIntegerv(info_.bindTarget == GL_TEXTURE_RECTANGLE_ARB ? GL_TEXTURE_BINDING_RECTANGLE_ARB
+                                                             : GL_TEXTURE_BINDING_2D,
+                &bound);
+  return unsigned(bound);
 }
 
 // ---- Drawing --------------------------------------------------------------------------

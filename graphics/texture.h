@@ -89,6 +89,8 @@ class ofTexture : public ofBaseDraws {
                            bool storageNow);
   // Makes storage put off by allocateStorageLater; the texture is left bound.
   void makeOwedStorage();
+  // The name bound now on this texture's target (the active unit).
+  unsigned boundName() const;
   // Records the size and format of the data now in the texture and its texture-coordinate range.
   void setDataSize(int width, int height, uint32_t format);
 
