@@ -299,6 +299,18 @@ TEST(DigitalInputs, AHistoryHeldByReferenceIsCurrentWheneverTheProgramRuns) {
   EXPECT_EQ(joined(held.values()), "1,0,1,");
   for (unsigned char b : Bytes{0x90, 0x00, 0x00}) board.parseByte(b);
   EXPECT_EQ(joined(held.values()), "0,1,0,1,");
+
+  // A listener that parses more itself (as one that runs update() does) sees what it parsed.
+  keep.clear();
+  seen.clear();
+  keep.emplace_back(board.textArrived.add([&](const std::string&) {
+    const Bytes more = {0x90, 0x04, 0x00, 0x90, 0x04, 0x00};
+    board.parseBytes(more.data(), more.size());
+    seen.push_back(joined(held.values()));
+  }));
+  const Bytes text = {0x90, 0x00, 0x00, 0xF0, 0x71, 'b', 0x00, 0xF7};
+  board.parseBytes(text.data(), text.size());
+  EXPECT_EQ(seen, (std::vector<std::string>{"1,1,0,0,"}));
 }
 
 }  // namespace
