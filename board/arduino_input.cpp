@@ -67,8 +67,8 @@ class ofArduino::InputBursts {
     client_.analogBurst.emplace(client_.analogInputChanged);
   }
   ~InputBursts() {
+    client_.writeAllPendingLevels();  // the program (or the listener that called) runs next
     if (!outermost_) return;
-    client_.writeAllPendingLevels();  // the program runs next
     client_.digitalBurst.reset();
     client_.analogBurst.reset();
   }
