@@ -126,35 +126,40 @@ inline void ofArduino::parseOne(unsigned char b) {
 
 void ofArduino::parseByte(unsigned char b) { parseOne(b); }
 
-// The pins above `done` from what stands now, in a new pending entry. False when a listener
-// changed the inputs (a mode, a history read, a message parsed): the rest takes a new pass.
+// The pins above `done` from what stands now, in a new pending entry. With a change and
+// listeners, what waits is written first and the pins go straight into their histories, one
+// by one, each changed pin's listeners after its own write: a listener may hold any history
+// by reference. False when a listener changed the inputs (a mode, the histories, a message
+// parsed): the rest takes a new pass.
 inline bool ofArduino::applyPortPass(int port, unsigned v, unsigned& done) {
   DigitalInputs& in = digitalInputs[port];
   const unsigned inputs = in.inputPins & ~done & kPortValueMask;
   if (inputs == 0) return true;
+  const unsigned changed = inputs & in.known & (v ^ in.levels);
+  if (changed != 0 && !digitalInputChanged.empty()) {
+    writeAllPendingLevels();
+    const unsigned seen = digitalInputChanges;
+    for (unsigned rest = inputs; rest != 0; rest &= rest - 1) {
+      const int bit = __builtin_ctz(rest);
+      const unsigned pin = 1u << bit;
+      done = (2u << bit) - 1;
+      digitalHistories[port * kBitsPerPort + bit].pushValue(int(v >> bit & 1),
+                                                            static_cast<size_t>(digitalHistoryDepth));
+      in.levels = static_cast<uint8_t>((in.levels & ~pin) | (v & pin));
+      in.known = static_cast<uint8_t>(in.known | pin);
+      if ((changed & pin) == 0) continue;
+      notifyInput(digitalInputChanged, digitalBurst, this, port * kBitsPerPort + bit);
+      if (digitalInputChanges != seen) return false;
+    }
+    return true;
+  }
   if (in.pending == DigitalInputs::kPendingCapacity) writePendingLevels(port);
   const int entry = in.pending++;
   pendingPorts |= 1u << port;
   in.pendingValues[entry] = static_cast<uint8_t>(v);
-  const unsigned levels = in.levels, known = in.known;
-  unsigned changed = inputs & known & (v ^ levels);
-  if (changed != 0 && !digitalInputChanged.empty()) {
-    const unsigned seen = digitalInputChanges;
-    for (; changed != 0; changed &= changed - 1) {
-      const int bit = __builtin_ctz(changed);
-      done = (2u << bit) - 1;
-      const unsigned pins = inputs & done;
-      in.pendingPins[entry] = static_cast<uint8_t>(pins);
-      in.levels = static_cast<uint8_t>((levels & ~pins) | (v & pins));
-      in.known = static_cast<uint8_t>(known | pins);
-      writeAllPendingLevels();  // a listener may hold any history by reference
-      notifyInput(digitalInputChanged, digitalBurst, this, port * kBitsPerPort + bit);
-      if (digitalInputChanges != seen) return false;
-    }
-  }
   in.pendingPins[entry] = static_cast<uint8_t>(inputs);
-  in.levels = static_cast<uint8_t>((levels & ~inputs) | (v & inputs));
-  in.known = static_cast<uint8_t>(known | inputs);
+  in.levels = static_cast<uint8_t>((in.levels & ~inputs) | (v & inputs));
+  in.known = static_cast<uint8_t>(in.known | inputs);
   return true;
 }
 
