@@ -17,8 +17,7 @@
 namespace {
 
 constexpr int kByteMask = 0xFF;
-constexpr unsigned kPortValueMask = 0xFF;
-constexpr int kBitsPerPort = 8;  // pin 8 * port + b is bit b of its port
+constexpr int kPortValueMask = 0xFF;
 
 // A firmware report: command, major, minor, then the name in 7-bit pairs.
 constexpr size_t kFirmwareHeaderSize = 3;
@@ -67,7 +66,6 @@ class ofArduino::InputBursts {
     client_.analogBurst.emplace(client_.analogInputChanged);
   }
   ~InputBursts() {
-    client_.writeAllPendingLevels();  // the program (or the listener that called) runs next
     if (!outermost_) return;
     client_.digitalBurst.reset();
     client_.analogBurst.reset();
@@ -126,63 +124,6 @@ inline void ofArduino::parseOne(unsigned char b) {
 
 void ofArduino::parseByte(unsigned char b) { parseOne(b); }
 
-// The pins above `done` from what stands now, in a new pending entry. With a change and
-// listeners, what waits is written first and the pins go straight into their histories, one
-// by one, each changed pin's listeners after its own write: a listener may hold any history
-// by reference. False when a listener changed the inputs (a mode, the histories, a message
-// parsed): the rest takes a new pass.
-inline bool ofArduino::applyPortPass(int port, unsigned v, unsigned& done) {
-  DigitalInputs& in = digitalInputs[port];
-  const unsigned inputs = in.inputPins & ~done & kPortValueMask;
-  if (inputs == 0) return true;
-  const unsigned changed = inputs & in.known & (v ^ in.levels);
-  if (changed != 0 && !digitalInputChanged.empty()) {
-    writeAllPendingLevels();
-    const unsigned seen = digitalInputChanges;
-    for (unsigned rest = inputs; rest != 0; rest &= rest - 1) {
-      const int bit = __builtin_ctz(rest);
-      const unsigned pin = 1u << bit;
-      done = (2u << bit) - 1;
-      digitalHistories[port * kBitsPerPort + bit].pushValue(int(v >> bit & 1),
-                                                            static_cast<size_t>(digitalHistoryDepth));
-      in.levels = static_cast<uint8_t>((in.levels & ~pin) | (v & pin));
-      in.known = static_cast<uint8_t>(in.known | pin);
-      if ((changed & pin) == 0) continue;
-      notifyInput(digitalInputChanged, digitalBurst, this, port * kBitsPerPort + bit);
-      if (digitalInputChanges != seen) return false;
-    }
-    return true;
-  }
-  if (in.pending == DigitalInputs::kPendingCapacity) writePendingLevels(port);
-  const int entry = in.pending++;
-  pendingPorts |= 1u << port;
-  in.pendingValues[entry] = static_cast<uint8_t>(v);
-  in.pendingPins[entry] = static_cast<uint8_t>(inputs);
-  in.levels = static_cast<uint8_t>((in.levels & ~inputs) | (v & inputs));
-  in.known = static_cast<uint8_t>(in.known | inputs);
-  return true;
-}
-
-// A message walks its port's input pins in ascending order: each changed pin's level (and
-// those of the unchanged pins below it) is recorded, then its listeners run, so that a
-// listener sees the pins above it still at their old levels. Without a change, or without
-// listeners, the whole port is recorded at once. The block parser comes here directly,
-// with no call per message.
-[[gnu::always_inline]] inline void ofArduino::takeDigitalPort(int port, int value) {
-  if (port < 0 || port >= inputLayout.ports) return;
-  ++digitalInputChanges;  // an outer message whose listener ran this one looks again
-  const unsigned v = static_cast<unsigned>(value) & kPortValueMask;
-  unsigned done = 0;  // bits of the pins whose turn has come
-  while (!applyPortPass(port, v, done)) {
-  }
-}
-
-void ofArduino::applyDigitalPort(int port, int value) {
-  takeDigitalPort(port, value);
-  // Called outside parseBytes() and update() (by a derived client), nothing is left waiting.
-  if (!digitalBurst) writeAllPendingLevels();
-}
-
 // The parser's rules, faster where a block allows: the body of a sysex message is copied up
 // to its END_SYSEX in one go, and a two-byte message whose bytes are all in the block is
 // taken whole. Either leaves the parser as the bytes one by one would.
@@ -219,7 +160,7 @@ void ofArduino::parseBytes(const unsigned char* bytes, size_t count) {
     pendingChannel = b & firmata::CHANNEL_MASK;
     const int value = (messageBytes[0] << firmata::SEVEN_BIT_SHIFT) | messageBytes[1];
     if (pendingCommand == firmata::DIGITAL_MESSAGE) {
-      takeDigitalPort(pendingChannel, value);
+      applyDigitalPort(pendingChannel, value);
     } else if (pendingChannel < inputLayout.analogPins) {
       addAnalogValue(pendingChannel, value);
     }
@@ -238,7 +179,6 @@ void ofArduino::finishMessage() {
     case firmata::REPORT_VERSION:
       protocolVersionMajor = messageBytes[1];
       protocolVersionMinor = messageBytes[0];
-      writeAllPendingLevels();
       protocolVersionArrived.notify(this, protocolVersionMajor);
       break;
     default:
@@ -292,7 +232,6 @@ void ofArduino::finishSysEx() {
   // storage back (recycleSysEx), so steady traffic allocates nothing here.
   std::vector<unsigned char> message;
   message.swap(sysExBuffer);
-  writeAllPendingLevels();  // a derived handler is the program's own code
   handleSysEx(std::move(message));
   if (sysExBuffer.capacity() == 0) sysExBuffer.reserve(kSysExStartCapacity);
 }
@@ -304,51 +243,32 @@ void ofArduino::recycleSysEx(std::vector<unsigned char>& used) {
   sysExBuffer.swap(used);
 }
 
-// Only the newest entries that stay in a history are written into it: a history at or
-// past the depth keeps its length, a shorter one grows towards the depth.
-void ofArduino::writePendingLevels(int port) const {
-  DigitalInputs& in = digitalInputs[port];
-  if (in.pending == 0) return;
-  ++digitalInputChanges;
-  const size_t depth = static_cast<size_t>(digitalHistoryDepth);
-  unsigned pins = 0;
-  for (int i = 0; i < in.pending; ++i) pins |= in.pendingPins[i];
-  for (; pins != 0; pins &= pins - 1) {
-    const int bit = __builtin_ctz(pins);
-    ofHistory<int>& history = digitalHistories[port * kBitsPerPort + bit];
-    const size_t before = history.size();
-    const size_t after = before >= depth ? before : depth;  // the most it can hold then
-    int levels[DigitalInputs::kPendingCapacity];
-    size_t kept = 0;
-    for (int i = in.pending - 1; i >= 0 && kept < after; --i)
-      if (in.pendingPins[i] >> bit & 1) levels[kept++] = in.pendingValues[i] >> bit & 1;
-    while (kept > 0) history.pushValue(levels[--kept], depth);
+// With no listener nothing else runs while the port is applied, so the pins go in one
+// tight pass with no branch on the received levels. A listener may change modes, depths or
+// histories: with one, each pin reads them at its turn.
+void ofArduino::applyDigitalPort(int port, int value) {
+  if (port < 0 || port >= inputLayout.ports) return;
+  const pin_map::PortRange pins = inputLayout.portPins[port];
+  value &= kPortValueMask;
+  if (digitalInputChanged.empty()) {
+    const size_t depth = static_cast<size_t>(digitalHistoryDepth);
+    for (int pin = pins.firstPin; pin <= pins.lastPin; ++pin) {
+      if (ofIsInputMode(pinModes[pin]))
+        digitalHistories[pin].pushValue((value >> (pin - pins.bitBase)) & 1, depth);
+    }
+    return;
   }
-  in.pending = 0;
-  pendingPorts &= ~(1u << port);
-}
-
-void ofArduino::writeAllPendingLevels() const {
-  for (unsigned ports = pendingPorts; ports != 0; ports &= ports - 1) writePendingLevels(__builtin_ctz(ports));
-}
-
-void ofArduino::clearDigitalHistories() {
-  for (ofHistory<int>& h : digitalHistories) h.clear();
-  for (DigitalInputs& in : digitalInputs) {
-    in.levels = 0;
-    in.known = 0;
-    in.pending = 0;
+  for (int pin = pins.firstPin; pin <= pins.lastPin; ++pin) {
+    if (!ofIsInputMode(pinModes[pin])) continue;
+    const int level = (value >> (pin - pins.bitBase)) & 1;
+    if (addToHistory(digitalHistories[pin], digitalHistoryDepth, level))
+      notifyInput(digitalInputChanged, digitalBurst, this, pin);
   }
-  pendingPorts = 0;
-  ++digitalInputChanges;
 }
 
 void ofArduino::addAnalogValue(int analogPin, int value) {
   const bool changed = addToHistory(analogHistories[analogPin], analogHistoryDepth, value);
-  if (changed & !analogInputChanged.empty()) {
-    writeAllPendingLevels();  // a listener may hold a digital history by reference
-    notifyInput(analogInputChanged, analogBurst, this, analogPin);
-  }
+  if (changed & !analogInputChanged.empty()) notifyInput(analogInputChanged, analogBurst, this, analogPin);
 }
 
 void ofArduino::addString(const unsigned char* pairs, size_t length) {
@@ -406,11 +326,7 @@ int ofArduino::analogValue(int analogPin) const {
 
 int ofArduino::digitalValue(int pin) const {
   if (!validPin(pin)) return -1;
-  if (ofIsInputMode(pinModes[pin])) {
-    const DigitalInputs& in = digitalInputs[pin / kBitsPerPort];
-    const int bit = pin % kBitsPerPort;
-    if (in.known >> bit & 1) return in.levels >> bit & 1;
-  }
+  if (ofIsInputMode(pinModes[pin]) && !digitalHistories[pin].empty()) return digitalHistories[pin].front();
   if (pinModes[pin] == ARD_OUTPUT) return pinValues[pin];
   return -1;
 }
@@ -446,9 +362,7 @@ const ofHistory<int>& ofArduino::analogHistory(int analogPin) const {
 }
 
 const ofHistory<int>& ofArduino::digitalHistory(int pin) const {
-  if (!validPin(pin)) return kEmptyIntHistory;
-  writePendingLevels(pin / kBitsPerPort);
-  return digitalHistories[pin];
+  return validPin(pin) ? digitalHistories[pin] : kEmptyIntHistory;
 }
 
 const ofHistory<std::vector<unsigned char>>& ofArduino::sysExHistory() const { return sysExHistoryList; }
