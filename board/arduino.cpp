@@ -55,6 +55,9 @@ void ofArduinoSetClock(float (*seconds)()) {
 
 ofArduino::ofArduino() {
   sysExBuffer.reserve(kSysExStartCapacity);
+  // A history held by reference brings itself up to date when read.
+  for (int pin = 0; pin < kMaxPinCount; ++pin)
+    digitalHistories[pin].setRefresh(&ofArduino::refreshDigitalHistory, this, pin / kPinsPerBoardPort);
   resetBoardRecord();
 }
 
@@ -66,6 +69,7 @@ void ofArduino::resetBoardRecord() {
   resetPinRecord();
   for (int p = 0; p < kPinCount; ++p)
     pinModes[p] = p < kFirstOutputPin || p >= kFirstAnalogInputPin ? ARD_ANALOG : ARD_OUTPUT;
+  refreshAllInputPins();
   samplingIntervalMs = -1;
 }
 
@@ -85,6 +89,7 @@ void ofArduino::resetPinRecord() {
     portOwed[port] = false;
   }
   for (int& s : analogReporting) s = ARD_OFF;
+  refreshAllInputPins();
 }
 
 bool ofArduino::validPin(int pin) const { return pin >= 0 && pin < pinCount(); }
@@ -110,6 +115,28 @@ void ofArduino::refreshInputLayout() {
     const int first = firstPinOfPort(port);
     inputLayout.portPins[port] = {first, lastPinOfPort(port), first - portBitOfPin(first).bit};
   }
+}
+
+void ofArduino::storePinMode(int pin, int mode) {
+  pinModes[pin] = mode;
+  refreshInputPins(pin / kPinsPerBoardPort);
+}
+
+// In both numberings pin 8 * port + b is bit b of its port, so the mask follows the pins
+// the port carries and their modes.
+void ofArduino::refreshInputPins(int port) {
+  unsigned pins = 0;
+  if (port < inputLayout.ports) {
+    const pin_map::PortRange range = inputLayout.portPins[port];
+    for (int pin = range.firstPin; pin <= range.lastPin; ++pin)
+      pins |= (ofIsInputMode(pinModes[pin]) ? 1u : 0u) << (pin - range.bitBase);
+  }
+  digitalInputs[port].inputPins = static_cast<uint8_t>(pins);
+  ++digitalInputChanges;
+}
+
+void ofArduino::refreshAllInputPins() {
+  for (int port = 0; port < kMaxPortCount; ++port) refreshInputPins(port);
 }
 
 // Pins outside every port of the fixed numbering count as bit 0 of port 0.
@@ -184,7 +211,10 @@ void ofArduino::setAnalogHistoryDepth(int n) {
 }
 
 void ofArduino::setDigitalHistoryDepth(int n) {
-  if (n > 1) digitalHistoryDepth = n;
+  if (n <= 1) return;
+  // The pending messages go into the histories at the depth they arrived under.
+  writeAllPendingLevels();
+  digitalHistoryDepth = n;
 }
 
 void ofArduino::setStringHistoryDepth(int n) {
@@ -263,7 +293,7 @@ void ofArduino::sendPinMode(int pin, int mode) {
 // A pin's new mode: input modes report their port, others not. A board that described
 // itself turns the analog report of a pin's channel on in ANALOG mode and off otherwise.
 void ofArduino::recordPinMode(int pin, int mode) {
-  pinModes[pin] = mode;
+  storePinMode(pin, mode);
   setPinReporting(pin, ofIsInputMode(mode) ? ARD_ON : ARD_OFF);
   const int channel = analogChannelOfPin(pin);
   if (capabilitiesReported() && channel >= 0)
@@ -344,7 +374,7 @@ void ofArduino::attachServo(int pin, int minPulse, int maxPulse) {
   writeSevenBitPair(minPulse);
   writeSevenBitPair(maxPulse);
   writeRawByte(firmata::END_SYSEX);
-  pinModes[pin] = ARD_SERVO;
+  storePinMode(pin, ARD_SERVO);
 }
 
 void ofArduino::detachServo(int pin) {
@@ -354,7 +384,7 @@ void ofArduino::detachServo(int pin) {
   writeRawByte(firmata::SERVO_DETACH);
   writeRawByte(pin);
   writeRawByte(firmata::END_SYSEX);
-  pinModes[pin] = ARD_OUTPUT;
+  storePinMode(pin, ARD_OUTPUT);
 }
 
 void ofArduino::setAnalogReporting(int analogPin, int state) {
@@ -363,7 +393,7 @@ void ofArduino::setAnalogReporting(int analogPin, int state) {
   if (capabilitiesReported()) {
     // The board's own numbering: a channel's report shares nothing with the ports.
     const int pin = pinOfAnalogChannel(analogPin);
-    if (pin >= 0 && state == ARD_ON) pinModes[pin] = ARD_ANALOG;
+    if (pin >= 0 && state == ARD_ON) storePinMode(pin, ARD_ANALOG);
     writeRawByte(firmata::REPORT_ANALOG + analogPin);
     writeRawByte(state);
     analogReporting[analogPin] = state;
@@ -371,7 +401,7 @@ void ofArduino::setAnalogReporting(int analogPin, int state) {
   }
   for (int pin = kPorts[2].firstPin; pin <= kPorts[2].lastPin; ++pin)
     if (pinReporting[pin] == ARD_ON) setPinReporting(pin, ARD_OFF);
-  if (analogPin < kAnalogAsDigitalCount) pinModes[analogPin + kAnalogPinOffset] = ARD_ANALOG;
+  if (analogPin < kAnalogAsDigitalCount) storePinMode(analogPin + kAnalogPinOffset, ARD_ANALOG);
   writeRawByte(firmata::REPORT_ANALOG + analogPin);
   writeRawByte(state);
   analogReporting[analogPin] = state;

@@ -132,7 +132,8 @@ class ofArduino {
   // Receiving.
   void update();
 
-  // Board state.
+  // Board state, for the thread that runs update(). Digital histories are written late:
+  // one (held by reference or not) takes its waiting messages when it is read.
   int analogValue(int analogPin) const;
   int digitalValue(int pin) const;
   int pwmValue(int pin) const;
@@ -206,6 +207,11 @@ class ofArduino {
   void writeAnalogOut(int pin, int value);
   void sendSysExRequest(int command);
   void recordPinMode(int pin, int mode);
+  // Every change of a pin's recorded mode goes through here (the parser keeps a mask of
+  // each port's input pins).
+  void storePinMode(int pin, int mode);
+  void refreshInputPins(int port);
+  void refreshAllInputPins();
   static int pinCountOf(const std::vector<PinCapability>& table);
   void handleBoardAnswer(const std::vector<unsigned char>& message);
   void handleCapabilities(const std::vector<unsigned char>& message);
@@ -227,6 +233,12 @@ class ofArduino {
   void endOrDropSysEx(unsigned char b);
   void startCommand(unsigned char b);
   void addAnalogValue(int analogPin, int value);
+  void takeDigitalPort(int port, int value);
+  bool applyPortPass(int port, unsigned value, unsigned& done);
+  void writePendingLevels(int port) const;
+  static void refreshDigitalHistory(const void* client, int port);
+  void writeAllPendingLevels() const;
+  void clearDigitalHistories();
   void addString(const unsigned char* pairs, size_t length);
   void finishSysEx();
   void recycleSysEx(std::vector<unsigned char>& used);
@@ -258,7 +270,8 @@ class ofArduino {
   ofHistory<std::vector<unsigned char>> sysExHistoryList;
   ofHistory<std::string> stringHistoryList;
   ofHistory<int> analogHistories[kMaxAnalogChannels];
-  ofHistory<int> digitalHistories[kMaxPinCount];
+  // Written late, from digitalInputs' pending messages; see below.
+  mutable ofHistory<int> digitalHistories[kMaxPinCount];
   int pinModes[kMaxPinCount];
   int pinValues[kMaxPinCount];
   int portStates[kMaxPortCount] = {};
@@ -279,6 +292,26 @@ class ofArduino {
     pin_map::PortRange portPins[kMaxPortCount] = {};
   };
   InputLayout inputLayout;
+  // The digital inputs of one port, bit b for pin 8 * port + b: the pins in an input mode,
+  // each pin's newest level and whether its history holds one, and the port messages not
+  // yet written into the pins' histories (each with the pins it is for). A message costs a
+  // few bit operations; a history takes its port's waiting messages whenever it is read (its
+  // refresh hook), and all of them when the depth changes or the record is full, and then
+  // only the entries that stay in it. Every getter, listener and history held by reference
+  // sees what writing each message pin by pin on arrival would have given.
+  struct DigitalInputs {
+    static constexpr int kPendingCapacity = 64;
+    uint8_t inputPins = 0;
+    uint8_t levels = 0;
+    uint8_t known = 0;
+    uint8_t pending = 0;
+    uint8_t pendingValues[kPendingCapacity] = {};
+    uint8_t pendingPins[kPendingCapacity] = {};
+  };
+  mutable DigitalInputs digitalInputs[kMaxPortCount];
+  // Rises with every change to digitalInputs or the modes: a message whose listeners ran
+  // looks again at what stands when it rose.
+  mutable unsigned digitalInputChanges = 0;
   std::vector<int> analogChannels;  // per pin, from the analog mapping; -1: none
   int reportedStates[kMaxPinCount];
   int samplingIntervalMs = -1;

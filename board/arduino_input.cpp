@@ -17,7 +17,8 @@
 namespace {
 
 constexpr int kByteMask = 0xFF;
-constexpr int kPortValueMask = 0xFF;
+constexpr unsigned kPortValueMask = 0xFF;
+constexpr int kBitsPerPort = 8;  // pin 8 * port + b is bit b of its port
 
 // A firmware report: command, major, minor, then the name in 7-bit pairs.
 constexpr size_t kFirmwareHeaderSize = 3;
@@ -124,6 +125,52 @@ inline void ofArduino::parseOne(unsigned char b) {
 
 void ofArduino::parseByte(unsigned char b) { parseOne(b); }
 
+// The pins above `done` from what stands now, in a new pending entry. False when a listener
+// changed the inputs (a mode, a history read, a message parsed): the rest takes a new pass.
+inline bool ofArduino::applyPortPass(int port, unsigned v, unsigned& done) {
+  DigitalInputs& in = digitalInputs[port];
+  const unsigned inputs = in.inputPins & ~done & kPortValueMask;
+  if (inputs == 0) return true;
+  if (in.pending == DigitalInputs::kPendingCapacity) writePendingLevels(port);
+  const int entry = in.pending++;
+  in.pendingValues[entry] = static_cast<uint8_t>(v);
+  const unsigned levels = in.levels, known = in.known;
+  unsigned changed = inputs & known & (v ^ levels);
+  if (changed != 0 && !digitalInputChanged.empty()) {
+    const unsigned seen = digitalInputChanges;
+    for (; changed != 0; changed &= changed - 1) {
+      const int bit = __builtin_ctz(changed);
+      done = (2u << bit) - 1;
+      const unsigned pins = inputs & done;
+      in.pendingPins[entry] = static_cast<uint8_t>(pins);
+      in.levels = static_cast<uint8_t>((levels & ~pins) | (v & pins));
+      in.known = static_cast<uint8_t>(known | pins);
+      notifyInput(digitalInputChanged, digitalBurst, this, port * kBitsPerPort + bit);
+      if (digitalInputChanges != seen) return false;
+    }
+  }
+  in.pendingPins[entry] = static_cast<uint8_t>(inputs);
+  in.levels = static_cast<uint8_t>((levels & ~inputs) | (v & inputs));
+  in.known = static_cast<uint8_t>(known | inputs);
+  return true;
+}
+
+// A message walks its port's input pins in ascending order: each changed pin's level (and
+// those of the unchanged pins below it) is recorded, then its listeners run, so that a
+// listener sees the pins above it still at their old levels. Without a change, or without
+// listeners, the whole port is recorded at once. The block parser comes here directly,
+// with no call per message.
+[[gnu::always_inline]] inline void ofArduino::takeDigitalPort(int port, int value) {
+  if (port < 0 || port >= inputLayout.ports) return;
+  ++digitalInputChanges;  // an outer message whose listener ran this one looks again
+  const unsigned v = static_cast<unsigned>(value) & kPortValueMask;
+  unsigned done = 0;  // bits of the pins whose turn has come
+  while (!applyPortPass(port, v, done)) {
+  }
+}
+
+void ofArduino::applyDigitalPort(int port, int value) { takeDigitalPort(port, value); }
+
 // The parser's rules, faster where a block allows: the body of a sysex message is copied up
 // to its END_SYSEX in one go, and a two-byte message whose bytes are all in the block is
 // taken whole. Either leaves the parser as the bytes one by one would.
@@ -160,7 +207,7 @@ void ofArduino::parseBytes(const unsigned char* bytes, size_t count) {
     pendingChannel = b & firmata::CHANNEL_MASK;
     const int value = (messageBytes[0] << firmata::SEVEN_BIT_SHIFT) | messageBytes[1];
     if (pendingCommand == firmata::DIGITAL_MESSAGE) {
-      applyDigitalPort(pendingChannel, value);
+      takeDigitalPort(pendingChannel, value);
     } else if (pendingChannel < inputLayout.analogPins) {
       addAnalogValue(pendingChannel, value);
     }
@@ -243,27 +290,47 @@ void ofArduino::recycleSysEx(std::vector<unsigned char>& used) {
   sysExBuffer.swap(used);
 }
 
-// With no listener nothing else runs while the port is applied, so the pins go in one
-// tight pass with no branch on the received levels. A listener may change modes, depths or
-// histories: with one, each pin reads them at its turn.
-void ofArduino::applyDigitalPort(int port, int value) {
-  if (port < 0 || port >= inputLayout.ports) return;
-  const pin_map::PortRange pins = inputLayout.portPins[port];
-  value &= kPortValueMask;
-  if (digitalInputChanged.empty()) {
-    const size_t depth = static_cast<size_t>(digitalHistoryDepth);
-    for (int pin = pins.firstPin; pin <= pins.lastPin; ++pin) {
-      if (ofIsInputMode(pinModes[pin]))
-        digitalHistories[pin].pushValue((value >> (pin - pins.bitBase)) & 1, depth);
-    }
-    return;
+// Only the newest entries that stay in a history are written into it: a history at or
+// past the depth keeps its length, a shorter one grows towards the depth.
+void ofArduino::writePendingLevels(int port) const {
+  DigitalInputs& in = digitalInputs[port];
+  if (in.pending == 0) return;
+  // Taken out of the record first: the histories' own reads below come back here.
+  const int pending = in.pending;
+  in.pending = 0;
+  ++digitalInputChanges;
+  const size_t depth = static_cast<size_t>(digitalHistoryDepth);
+  unsigned pins = 0;
+  for (int i = 0; i < pending; ++i) pins |= in.pendingPins[i];
+  for (; pins != 0; pins &= pins - 1) {
+    const int bit = __builtin_ctz(pins);
+    ofHistory<int>& history = digitalHistories[port * kBitsPerPort + bit];
+    const size_t before = history.size();
+    const size_t after = before >= depth ? before : depth;  // the most it can hold then
+    int levels[DigitalInputs::kPendingCapacity];
+    size_t kept = 0;
+    for (int i = pending - 1; i >= 0 && kept < after; --i)
+      if (in.pendingPins[i] >> bit & 1) levels[kept++] = in.pendingValues[i] >> bit & 1;
+    while (kept > 0) history.pushValue(levels[--kept], depth);
   }
-  for (int pin = pins.firstPin; pin <= pins.lastPin; ++pin) {
-    if (!ofIsInputMode(pinModes[pin])) continue;
-    const int level = (value >> (pin - pins.bitBase)) & 1;
-    if (addToHistory(digitalHistories[pin], digitalHistoryDepth, level))
-      notifyInput(digitalInputChanged, digitalBurst, this, pin);
+}
+
+void ofArduino::refreshDigitalHistory(const void* client, int port) {
+  static_cast<const ofArduino*>(client)->writePendingLevels(port);
+}
+
+void ofArduino::writeAllPendingLevels() const {
+  for (int port = 0; port < kMaxPortCount; ++port) writePendingLevels(port);
+}
+
+void ofArduino::clearDigitalHistories() {
+  for (ofHistory<int>& h : digitalHistories) h.clear();
+  for (DigitalInputs& in : digitalInputs) {
+    in.levels = 0;
+    in.known = 0;
+    in.pending = 0;
   }
+  ++digitalInputChanges;
 }
 
 void ofArduino::addAnalogValue(int analogPin, int value) {
@@ -326,7 +393,11 @@ int ofArduino::analogValue(int analogPin) const {
 
 int ofArduino::digitalValue(int pin) const {
   if (!validPin(pin)) return -1;
-  if (ofIsInputMode(pinModes[pin]) && !digitalHistories[pin].empty()) return digitalHistories[pin].front();
+  if (ofIsInputMode(pinModes[pin])) {
+    const DigitalInputs& in = digitalInputs[pin / kBitsPerPort];
+    const int bit = pin % kBitsPerPort;
+    if (in.known >> bit & 1) return in.levels >> bit & 1;
+  }
   if (pinModes[pin] == ARD_OUTPUT) return pinValues[pin];
   return -1;
 }

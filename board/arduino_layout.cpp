@@ -74,7 +74,7 @@ void ofArduino::handleCapabilities(const std::vector<unsigned char>& message) {
   }
   capabilityTable.swap(table);
   resetPinRecord();
-  for (ofHistory<int>& h : digitalHistories) h.clear();
+  clearDigitalHistories();
   for (ofHistory<int>& h : analogHistories) h.clear();
   const int count = pinCount();
   capabilitiesArrived.notify(this, count);
@@ -110,7 +110,7 @@ void ofArduino::handlePinState(const std::vector<unsigned char>& message) {
     state |= message[i] << (firmata::SEVEN_BIT_SHIFT * (i - kPinStateHeaderSize));
   reportedStates[pin] = state;
   if (mode != pinModes[pin]) {
-    pinModes[pin] = mode;
+    storePinMode(pin, mode);
     pinReporting[pin] = ofIsInputMode(mode) ? pinReporting[pin] : ARD_OFF;
   }
   const PortBit at = portBitOfPin(pin);

@@ -39,14 +39,31 @@ class ofHistory {
     size_t index_;
   };
 
-  size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
+  ofHistory() = default;
+  // A copy holds the entries as they stand, not the owner's way of bringing them up to date.
+  ofHistory(const ofHistory& other) { copyEntries(other); }
+  ofHistory& operator=(const ofHistory& other) {
+    if (this != &other) copyEntries(other);
+    return *this;
+  }
+
+  size_t size() const { return refreshed().count_; }
+  bool empty() const { return refreshed().count_ == 0; }
   // Entry i counted from the newest (0).
-  const T& operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
-  const T& front() const { return slots_[head_]; }
-  const T& back() const { return (*this)[count_ - 1]; }
+  const T& operator[](size_t i) const { return refreshed().slots_[(head_ + i) & mask_]; }
+  const T& front() const { return refreshed().slots_[head_]; }
+  const T& back() const { return (*this)[size() - 1]; }
   const_iterator begin() const { return const_iterator(this, 0); }
-  const_iterator end() const { return const_iterator(this, count_); }
+  const_iterator end() const { return const_iterator(this, size()); }
+
+  // For an owner that writes entries late: `refresh(owner, key)` runs before every read, so
+  // that whoever holds the history sees it current.
+  using Refresh = void (*)(const void* owner, int key);
+  void setRefresh(Refresh refresh, const void* owner, int key) {
+    refresh_ = refresh;
+    owner_ = owner;
+    key_ = key;
+  }
 
   // Copy of the entries, newest first.
   std::vector<T> values() const { return std::vector<T>(begin(), end()); }
@@ -91,9 +108,26 @@ class ofHistory {
   // capacity stays a power of two, so that positions wrap with a mask.
   static constexpr size_t kFirstCapacity = 4;
 
+  void copyEntries(const ofHistory& other) {
+    other.refreshed();
+    slots_ = other.slots_;
+    capacity_ = other.capacity_;
+    mask_ = other.mask_;
+    head_ = other.head_;
+    count_ = other.count_;
+  }
+
+  const ofHistory& refreshed() const {
+    if (refresh_ != nullptr) refresh_(owner_, key_);
+    return *this;
+  }
+
   std::vector<T> slots_;
   size_t capacity_ = 0;  // slots_.size(), kept at hand for the hot path
   size_t mask_ = 0;      // capacity_ - 1 once there are slots
   size_t head_ = 0;
   size_t count_ = 0;
+  Refresh refresh_ = nullptr;
+  const void* owner_ = nullptr;
+  int key_ = 0;
 };

@@ -313,4 +313,25 @@ TEST(DigitalInputs, AHistoryHeldByReferenceIsCurrentWheneverTheProgramRuns) {
   EXPECT_EQ(seen, (std::vector<std::string>{"1,1,0,0,"}));
 }
 
+// A copy of a digital history is a plain snapshot: it does not reach back into the client
+// (which may be gone) to bring itself up to date.
+TEST(DigitalInputs, ACopiedHistoryIsASnapshotThatOutlivesTheClient) {
+  FakeSerial fake;
+  ofHistory<int> copy;
+  {
+    Harness board;
+    testing::internal::CaptureStdout();
+    board.connect("COM19", 57600);
+    board.sendPinMode(2, ARD_INPUT);
+    testing::internal::GetCapturedStdout();
+    const Bytes high = {0x90, 0x04, 0x00};
+    board.parseBytes(high.data(), high.size());
+    copy = board.digitalHistory(2);
+    const Bytes low = {0x90, 0x00, 0x00};
+    board.parseBytes(low.data(), low.size());
+    EXPECT_EQ(board.digitalHistory(2).values(), (std::vector<int>{0, 1}));
+  }
+  EXPECT_EQ(copy.values(), (std::vector<int>{1}));
+}
+
 }  // namespace
